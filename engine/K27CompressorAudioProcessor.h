@@ -1,0 +1,116 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "engine/ParameterIDs.h"
+#include "engine/ProductInfo.h"
+#include "engine/TubeCharacter.h"
+
+#include <array>
+#include <atomic>
+
+class K27CompressorAudioProcessor : public juce::AudioProcessor,
+                                    public juce::AudioProcessorValueTreeState::Listener
+{
+public:
+    K27CompressorAudioProcessor();
+    ~K27CompressorAudioProcessor() override;
+
+    //==========================================================================================
+    const juce::String getName() const override;
+    void prepareToPlay(double sampleRate, int samplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram(int index) override;
+    const juce::String getProgramName(int index) override;
+    void changeProgramName(int index, const juce::String& newName) override;
+
+    void getStateInformation(juce::MemoryBlock& destData) override;
+    void setStateInformation(const void* data, int sizeInBytes) override;
+
+    bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
+
+    //==========================================================================================
+    void parameterChanged(const juce::String& parameterID, float newValue) override;
+
+    static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+
+    bool isPowerOn() const;
+    float getParameterValue(const juce::String& parameterID) const;
+    float getInputPeak(int channel) const;
+    float getOutputPeak(int channel) const;
+
+    void setCurrentPreset(const juce::String& name, bool isUser, bool modified);
+    void dropPendingTransaction();
+
+    //==========================================================================================
+    // Shared with the editor and the panel.
+    juce::AudioProcessorValueTreeState valueTreeState;
+
+private:
+    static int clampPeakChannel(int channel);
+
+    double currentSampleRate = 44100.0;
+
+    // Per-channel detector, filter and gain-reduction state of the signal chain.
+    std::array<float, 2> envelope{};
+    std::array<float, 2> meanSquare{};
+    std::array<float, 2> gainReductionDb{};
+    std::array<float, 2> hpfPrevInput{};
+    std::array<float, 2> hpfPrevOutput{};
+    std::array<float, 2> transformerLowpass{};
+    std::array<float, 2> dcPrevInput{};
+    std::array<float, 2> dcPrevOutput{};
+
+    using Smoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
+    Smoother powerSmoother;
+    Smoother tubeCharacterSmoother;
+    Smoother sidechainOnSmoother;
+    Smoother externalSidechainSmoother;
+    Smoother autoGainSmoother;
+    Smoother autoReleaseSmoother;
+    Smoother transformerSmoother;
+    Smoother softClipperSmoother;
+
+    std::array<std::atomic<float>, 2> inputPeak{};
+    std::array<std::atomic<float>, 2> outputPeak{};
+
+public:
+    // The editor's saved size: written by the editor and by a state restore.
+    std::atomic<bool> savedWindowSizeSet{false};
+    std::atomic<float> savedWindowWidth{500.0f};
+    std::atomic<float> savedWindowHeight{500.0f};
+
+private:
+    juce::UndoManager undoManager;
+    juce::CriticalSection presetLock;
+    juce::String currentPresetName{"Presets"};
+    bool currentPresetIsUser = false;
+
+public:
+    // Set by any parameter change that the engine did not make itself.
+    std::atomic<bool> currentPresetModified{false};
+    // True while the engine itself changes parameters (restore, preset load, undo, redo).
+    std::atomic<bool> applyingState{false};
+
+private:
+    std::atomic<bool> undoRedoBusy{false};
+    bool transactionPending = false;
+    juce::ValueTree transactionSnapshot;
+
+    ProductInfo productInfo;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(K27CompressorAudioProcessor)
+};

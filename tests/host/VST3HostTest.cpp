@@ -1,0 +1,170 @@
+// Loads the built VST3 bundle through JUCE's own VST3 hosting, as a DAW would, and checks what a
+// host sees: identity, class IDs, buses, parameters and audio.
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <pluginterfaces/base/ipluginbase.h>
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <cmath>
+#include <memory>
+
+namespace
+{
+const juce::File bundle{K27_VST3_BUNDLE};
+
+std::unique_ptr<juce::PluginDescription> findDescription()
+{
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile(found, bundle.getFullPathName());
+    if (found.size() != 1)
+        return nullptr;
+    return std::make_unique<juce::PluginDescription>(*found[0]);
+}
+
+std::unique_ptr<juce::AudioPluginInstance> createInstance(double sampleRate = 48000.0, int blockSize = 512)
+{
+    auto description = findDescription();
+    if (description == nullptr)
+        return nullptr;
+    juce::VST3PluginFormat format;
+    juce::String error;
+    return format.createInstanceFromDescription(*description, sampleRate, blockSize, error);
+}
+
+// A VST3 class ID as the four 32-bit words of its textual form (this platform's byte order).
+std::array<uint32_t, 4> classIdWords(const Steinberg::TUID cid)
+{
+    std::array<uint32_t, 4> words{};
+    for (size_t w = 0; w < 4; ++w)
+        for (size_t b = 0; b < 4; ++b)
+            words[w] = (words[w] << 8) | static_cast<uint8_t>(cid[w * 4 + b]);
+    return words;
+}
+
+constexpr uint32_t fourCC(const char (&code)[5])
+{
+    return (uint32_t(uint8_t(code[0])) << 24) | (uint32_t(uint8_t(code[1])) << 16) |
+           (uint32_t(uint8_t(code[2])) << 8) | uint32_t(uint8_t(code[3]));
+}
+} // namespace
+
+TEST(VST3Host, BundleIsBuilt)
+{
+    ASSERT_TRUE(bundle.isDirectory()) << bundle.getFullPathName();
+    EXPECT_TRUE(bundle.getChildFile("Contents/x86_64-linux/K27 Compressor.so").existsAsFile());
+}
+
+TEST(VST3Host, ReportsItsIdentity)
+{
+    auto description = findDescription();
+    ASSERT_NE(description, nullptr);
+    EXPECT_EQ(description->name, "K27 Compressor");
+    EXPECT_EQ(description->manufacturerName, "Morvek Audio");
+    EXPECT_EQ(description->version, "1.2.1");
+    EXPECT_TRUE(description->category.contains("Fx")) << description->category;
+    EXPECT_TRUE(description->category.contains("Dynamics")) << description->category;
+    EXPECT_FALSE(description->isInstrument);
+    EXPECT_EQ(description->pluginFormatName, "VST3");
+}
+
+TEST(VST3Host, ClassIdsComeFromTheFourCharacterCodes)
+{
+    auto* module = dlopen(bundle.getChildFile("Contents/x86_64-linux/K27 Compressor.so").getFullPathName().toRawUTF8(),
+                          RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(module, nullptr) << dlerror();
+    using GetFactory = Steinberg::IPluginFactory* (*)();
+    auto getFactory = reinterpret_cast<GetFactory>(dlsym(module, "GetPluginFactory"));
+    ASSERT_NE(getFactory, nullptr);
+    auto* factory = getFactory();
+    ASSERT_NE(factory, nullptr);
+
+    Steinberg::PFactoryInfo factoryInfo;
+    ASSERT_EQ(factory->getFactoryInfo(&factoryInfo), Steinberg::kResultOk);
+    EXPECT_STREQ(factoryInfo.vendor, "Morvek Audio");
+    EXPECT_TRUE((factoryInfo.flags & Steinberg::PFactoryInfo::kUnicode) != 0);
+
+    const auto mrvk = fourCC("Mrvk");
+    const auto k27c = fourCC("K27c");
+    struct Expected
+    {
+        const char* category;
+        std::array<uint32_t, 4> words;
+    };
+    const Expected expected[] = {
+        {"Audio Module Class", {0xABCDEF01u, 0x9182FAEBu, mrvk, k27c}},
+        {"Component Controller Class", {0xABCDEF01u, 0x1234ABCDu, mrvk, k27c}},
+    };
+
+    int matched = 0;
+    for (Steinberg::int32 i = 0; i < factory->countClasses(); ++i)
+    {
+        Steinberg::PClassInfo info;
+        ASSERT_EQ(factory->getClassInfo(i, &info), Steinberg::kResultOk);
+        EXPECT_STREQ(info.name, "K27 Compressor");
+        EXPECT_EQ(info.cardinality, Steinberg::PClassInfo::kManyInstances);
+        for (const auto& e : expected)
+            if (std::strcmp(info.category, e.category) == 0)
+            {
+                EXPECT_EQ(classIdWords(info.cid), e.words) << e.category;
+                ++matched;
+            }
+    }
+    EXPECT_EQ(matched, 2);
+    factory->release();
+    dlclose(module);
+}
+
+TEST(VST3Host, BusesAndParameters)
+{
+    auto instance = createInstance();
+    ASSERT_NE(instance, nullptr);
+
+    ASSERT_EQ(instance->getBusCount(true), 2);
+    ASSERT_EQ(instance->getBusCount(false), 1);
+    EXPECT_EQ(instance->getBus(true, 0)->getName(), "Input");
+    EXPECT_EQ(instance->getBus(true, 0)->getCurrentLayout(), juce::AudioChannelSet::stereo());
+    EXPECT_TRUE(instance->getBus(true, 0)->isEnabled());
+    EXPECT_EQ(instance->getBus(true, 1)->getName(), "Sidechain");
+    EXPECT_FALSE(instance->getBus(true, 1)->isEnabled());
+    EXPECT_EQ(instance->getBus(false, 0)->getName(), "Output");
+    EXPECT_EQ(instance->getBus(false, 0)->getCurrentLayout(), juce::AudioChannelSet::stereo());
+
+    const juce::StringArray names{"Power",       "Input",           "Threshold",          "Ratio",
+                                  "Attack",      "Release",         "Mix",                "Output",
+                                  "Tube Drive",  "Tube Character",  "Detector HPF On",    "External Sidechain",
+                                  "Sidechain HPF", "Stereo Link",   "Auto Gain",          "Auto Release",
+                                  "Transformer", "Soft Clipper"};
+    const auto& params = instance->getParameters();
+    ASSERT_EQ(params.size(), 19);
+    for (int i = 0; i < names.size(); ++i)
+        EXPECT_EQ(params[i]->getName(100), names[i]) << "position " << i;
+    EXPECT_EQ(params[18]->getName(100), "Bypass");
+    EXPECT_EQ(instance->getBypassParameter(), params[18]);
+}
+
+TEST(VST3Host, ProcessesABlock)
+{
+    auto instance = createInstance(48000.0, 512);
+    ASSERT_NE(instance, nullptr);
+    instance->prepareToPlay(48000.0, 512);
+
+    juce::AudioBuffer<float> buffer(2, 512);
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+    {
+        const float s = 0.5f * std::sin(float(i) * 0.05f);
+        buffer.setSample(0, i, s);
+        buffer.setSample(1, i, -s);
+    }
+    juce::MidiBuffer midi;
+    for (int block = 0; block < 8; ++block)
+        instance->processBlock(buffer, midi);
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            ASSERT_TRUE(std::isfinite(buffer.getSample(ch, i)));
+    instance->releaseResources();
+}

@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Set-up, build, install and test for K27 Compressor on Debian.
+#   tools/k27.sh install   install build dependencies, build the Release VST3, copy it to ~/.vst3
+#   tools/k27.sh test      install build dependencies, build everything, run the whole test suite
+#   tools/k27.sh asan      the test suite built with AddressSanitizer and UndefinedBehaviorSanitizer
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+jobs="$(nproc)"
+
+packages=(build-essential cmake ninja-build pkg-config ccache juce-modules-source libgtest-dev xvfb xauth
+          libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev libxinerama-dev
+          libxcursor-dev libxcomposite-dev libxext-dev libpng-dev libjpeg-dev zlib1g-dev)
+
+install_dependencies() {
+    local missing=()
+    for p in "${packages[@]}"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    local sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo="sudo"
+    echo "Installing: ${missing[*]}"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+configure_and_build() { # build-dir, extra cmake args...
+    local dir="$1"; shift
+    cmake -S "$root" -B "$dir" -G Ninja "$@"
+    cmake --build "$dir" --parallel "$jobs"
+}
+
+run_tests() { # build-dir
+    local dir="$1"
+    local home
+    home="$(mktemp -d)"
+    # Tests never write to the real home folder; dialogs and menus need an X display.
+    HOME="$home" xvfb-run -a -s "-screen 0 1920x1080x24" \
+        ctest --test-dir "$dir" --output-on-failure --parallel "$jobs" --timeout 600
+    rm -rf "$home"
+}
+
+case "${1:-}" in
+install)
+    install_dependencies
+    configure_and_build "$root/build/release" -DCMAKE_BUILD_TYPE=Release -DK27_BUILD_TESTS=OFF -DK27_BUILD_TOOLS=OFF
+    mkdir -p "$HOME/.vst3"
+    rm -rf "$HOME/.vst3/K27 Compressor.vst3"
+    cp -r "$root/build/release/K27Compressor_artefacts/Release/VST3/K27 Compressor.vst3" "$HOME/.vst3/"
+    echo "Installed: $HOME/.vst3/K27 Compressor.vst3"
+    ;;
+test)
+    install_dependencies
+    configure_and_build "$root/build/test" -DCMAKE_BUILD_TYPE=Release
+    run_tests "$root/build/test"
+    ;;
+asan)
+    install_dependencies
+    configure_and_build "$root/build/asan" -DK27_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 run_tests "$root/build/asan"
+    ;;
+*)
+    echo "usage: $0 install|test|asan" >&2
+    exit 2
+    ;;
+esac
