@@ -1,0 +1,23 @@
+#include "editor/ButtonFace.h"
+
+void ButtonFace::paint(juce::Graphics& g, const juce::Image& faceImage, float width, float height, bool highlighted,
+                       bool down)
+{
+    const juce::Rectangle<float> area{0.0f, 0.0f, width, height};
+
+    if (faceImage.isValid())
+    {
+        g.drawImage(faceImage, area, juce::RectanglePlacement::stretchToFit);
+    }
+    else
+    {
+        g.setColour(juce::Colour(fallbackColour));
+        g.fillRoundedRectangle(area, cornerSize);
+    }
+
+    if (down || highlighted)
+    {
+        g.setColour(juce::Colour(down ? downOverlay : highlightOverlay));
+        g.fillRoundedRectangle(area, cornerSize);
+    }
+}

@@ -1,0 +1,38 @@
+#include "editor/ImageTextButton.h"
+
+#include "editor/ButtonFace.h"
+#include "editor/PanelFont.h"
+#include "editor/SkinImages.h"
+
+ImageTextButton::ImageTextButton(const juce::String& name) : juce::Button(name) {}
+
+ImageTextButton::~ImageTextButton() = default;
+
+void ImageTextButton::loadFaceImage()
+{
+    faceImage = SkinImages::buttonFace();
+    repaint();
+}
+
+void ImageTextButton::setTextColour(juce::Colour colour)
+{
+    textColour = colour;
+    repaint();
+}
+
+void ImageTextButton::setTextHeight(float height)
+{
+    textHeight = height;
+    repaint();
+}
+
+void ImageTextButton::paintButton(juce::Graphics& g, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown)
+{
+    ButtonFace::paint(g, faceImage, static_cast<float>(getWidth()), static_cast<float>(getHeight()),
+                      shouldDrawButtonAsHighlighted, shouldDrawButtonAsDown);
+
+    g.setColour(textColour);
+    g.setFont(PanelFont::bold(textHeight));
+    g.drawFittedText(getButtonText(), textInset, textInset, juce::jmax(0, getWidth() - 2 * textInset),
+                     juce::jmax(0, getHeight() - 2 * textInset), juce::Justification::centred, 1, 0.0f);
+}

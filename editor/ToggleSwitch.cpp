@@ -1,0 +1,32 @@
+#include "editor/ToggleSwitch.h"
+
+ToggleSwitch::ToggleSwitch(const juce::String& name) : juce::Button(name)
+{
+    setClickingTogglesState(true);
+}
+
+ToggleSwitch::~ToggleSwitch() = default;
+
+juce::Image ToggleSwitch::decode(const void* data, int size)
+{
+    // No data, or a size that is not positive, is no image (the cache would read a negative size as huge).
+    if (data == nullptr || size <= 0)
+        return {};
+    return juce::ImageCache::getFromMemory(data, size);
+}
+
+void ToggleSwitch::setImages(const void* offData, int offSize, const void* onData, int onSize)
+{
+    offImage = decode(offData, offSize);
+    onImage = decode(onData, onSize);
+    repaint();
+}
+
+void ToggleSwitch::paintButton(juce::Graphics& g, bool, bool)
+{
+    const auto& image = getToggleState() ? onImage : offImage;
+    if (image.isNull())
+        return;
+
+    g.drawImage(image, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
+}
