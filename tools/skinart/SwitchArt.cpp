@@ -62,14 +62,12 @@ void SwitchArt::drawNut(juce::Graphics& g, const Finish& finish)
         juce::ColourGradient(finish.nutTop, 0.0f, cy - nutRadius, finish.nutBottom, 0.0f, cy + nutRadius, false));
     g.fillPath(hexagon(nutRadius - 6.0f));
 
-    // Threaded bushing with the lever's hole.
+    // Threaded bushing (its hole is hidden under the lever's pivot).
     g.setColour(finish.bushing);
     fillCircle(g, cx, cy, 31.0f);
     g.setColour(finish.thread);
     for (auto radius : {29.0f, 25.0f, 21.0f, 17.0f})
         strokeCircle(g, cx, cy, radius, 1.5f);
-    g.setColour(juce::Colour(0xff1d1f22));
-    fillCircle(g, cx, cy, 13.0f);
 }
 
 juce::Path SwitchArt::leverShape(bool on)
