@@ -1,5 +1,11 @@
 #include "engine/K27CompressorAudioProcessor.h"
 
+#include "engine/FullStateUndoAction.h"
+#include "engine/StateChunkReader.h"
+
+#include <cmath>
+#include <optional>
+
 namespace
 {
 using Layout = juce::AudioProcessorValueTreeState::ParameterLayout;
@@ -161,9 +167,319 @@ const juce::String K27CompressorAudioProcessor::getProgramName(int /*index*/)
 
 void K27CompressorAudioProcessor::changeProgramName(int /*index*/, const juce::String& /*newName*/) {}
 
-void K27CompressorAudioProcessor::getStateInformation(juce::MemoryBlock& /*destData*/) {}
+void K27CompressorAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
+{
+    if (const auto xml = getFullState().createXml())
+        copyXmlToBinary(*xml, destData);
+}
 
-void K27CompressorAudioProcessor::setStateInformation(const void* /*data*/, int /*sizeInBytes*/) {}
+void K27CompressorAudioProcessor::setStateInformation(const void* data, int sizeInBytes)
+{
+    // A chunk is outside input: anything unreadable, oversized or holding unusable numbers is
+    // ignored as a whole, so that a restore either applies completely or changes nothing.
+    const auto tree = StateChunkReader::read(data, sizeInBytes);
+    if (!tree.isValid() || !isRestorableState(tree))
+        return;
+
+    applyState(tree, true);
+    dropPendingTransaction();
+    undoManager.clearUndoHistory();
+}
+
+//==============================================================================================
+namespace
+{
+namespace StateProps
+{
+inline constexpr const char* id = "id";
+inline constexpr const char* value = "value";
+inline constexpr const char* presetName = "uiCurrentPresetName";
+inline constexpr const char* presetIsUser = "uiCurrentPresetIsUser";
+inline constexpr const char* presetModified = "uiCurrentPresetModified";
+inline constexpr const char* windowWidth = "uiSavedWindowWidth";
+inline constexpr const char* windowHeight = "uiSavedWindowHeight";
+inline constexpr const char* windowSizeSet = "uiSavedWindowSizeSet";
+} // namespace StateProps
+
+// Plain decimal notation only: no "nan", "inf" or trailing words.
+bool isNumberText(const juce::String& text)
+{
+    return text.isNotEmpty() && text.containsOnly("0123456789+-.eE") && text.containsAnyOf("0123456789");
+}
+
+// A stored number as a parameter or the editor size can take it: finite, also once narrowed to
+// float. Empty when the value is anything else.
+std::optional<float> readStoredNumber(const juce::var& stored)
+{
+    double number = 0.0;
+    if (stored.isString())
+    {
+        const auto text = stored.toString().trim();
+        if (!isNumberText(text))
+            return std::nullopt;
+        number = text.getDoubleValue();
+    }
+    else if (stored.isDouble() || stored.isInt() || stored.isInt64() || stored.isBool())
+    {
+        number = static_cast<double>(stored);
+    }
+    else
+    {
+        return std::nullopt;
+    }
+
+    const auto narrowed = static_cast<float>(number);
+    if (!std::isfinite(number) || !std::isfinite(narrowed))
+        return std::nullopt;
+    return narrowed;
+}
+
+// Sets a property as a number even where an equal-looking text is stored (the framework would
+// keep the text, which then compares unequal to the number the parameter writes back).
+void setNumberProperty(juce::ValueTree& tree, const char* name, double number)
+{
+    tree.removeProperty(name, nullptr);
+    tree.setProperty(name, number, nullptr);
+}
+
+void setBoolProperty(juce::ValueTree& tree, const char* name, bool flag)
+{
+    tree.removeProperty(name, nullptr);
+    tree.setProperty(name, flag, nullptr);
+}
+
+void copyRootProperties(const juce::ValueTree& from, juce::ValueTree& to)
+{
+    for (int i = 0; i < from.getNumProperties(); ++i)
+    {
+        const auto name = from.getPropertyName(i);
+        to.setProperty(name, from.getProperty(name), nullptr);
+    }
+}
+} // namespace
+
+juce::ValueTree K27CompressorAudioProcessor::getFullState()
+{
+    auto state = valueTreeState.copyState();
+    {
+        const juce::ScopedLock lock(presetLock);
+        state.removeProperty(StateProps::presetName, nullptr);
+        state.setProperty(StateProps::presetName, currentPresetName, nullptr);
+        setBoolProperty(state, StateProps::presetIsUser, currentPresetIsUser);
+    }
+    setBoolProperty(state, StateProps::presetModified, currentPresetModified.load());
+    setNumberProperty(state, StateProps::windowWidth, static_cast<double>(savedWindowWidth.load()));
+    setNumberProperty(state, StateProps::windowHeight, static_cast<double>(savedWindowHeight.load()));
+    setBoolProperty(state, StateProps::windowSizeSet, savedWindowSizeSet.load());
+    return state;
+}
+
+void K27CompressorAudioProcessor::applyState(const juce::ValueTree& tree, bool restorePresetInfo)
+{
+    if (!tree.isValid())
+        return;
+
+    const juce::ScopedLock processingLock(getCallbackLock());
+
+    const auto name = tree.getProperty(StateProps::presetName, "Presets").toString();
+    const auto isUser = static_cast<bool>(tree.getProperty(StateProps::presetIsUser, false));
+    const auto modified = static_cast<bool>(tree.getProperty(StateProps::presetModified, false));
+
+    auto merged = valueTreeState.copyState();
+    copyRootProperties(tree, merged);
+    mergeParameterChildren(tree, merged);
+
+    applyingState.store(true);
+    valueTreeState.replaceState(merged);
+    publishDiscreteParameterValues();
+    storeParameterValuesAsNumbers();
+    applyingState.store(false);
+
+    if (restorePresetInfo)
+        setCurrentPreset(name, isUser, modified);
+    restoreSavedWindowSize(tree);
+}
+
+bool K27CompressorAudioProcessor::isRestorableState(const juce::ValueTree& tree) const
+{
+    for (const auto& child : tree)
+    {
+        const auto id = child.getProperty(StateProps::id).toString();
+        if (id.isEmpty() || valueTreeState.getParameter(id) == nullptr)
+            continue;
+        if (child.hasProperty(StateProps::value) && !readStoredNumber(child.getProperty(StateProps::value)))
+            return false;
+    }
+    for (const auto* size : {StateProps::windowWidth, StateProps::windowHeight})
+        if (tree.hasProperty(size) && !readStoredNumber(tree.getProperty(size)))
+            return false;
+    return true;
+}
+
+void K27CompressorAudioProcessor::mergeParameterChildren(const juce::ValueTree& incoming, juce::ValueTree& merged) const
+{
+    bool externalSeen = false;
+    for (const auto& child : incoming)
+    {
+        const auto id = child.getProperty(StateProps::id).toString();
+        if (id.isEmpty())
+            continue;
+        auto target = merged.getChildWithProperty(StateProps::id, id);
+        if (!target.isValid())
+            continue;
+
+        // A value no parameter can take is skipped as if the child were absent.
+        std::optional<float> number;
+        if (child.hasProperty(StateProps::value))
+        {
+            number = readStoredNumber(child.getProperty(StateProps::value));
+            if (!number)
+                continue;
+        }
+
+        target.copyPropertiesAndChildrenFrom(child, nullptr);
+        if (number)
+            setNumberProperty(target, StateProps::value, static_cast<double>(*number));
+        externalSeen = externalSeen || id == ParamIDs::externalSidechain;
+    }
+
+    if (!externalSeen)
+    {
+        auto external = merged.getChildWithProperty(StateProps::id, juce::String(ParamIDs::externalSidechain));
+        if (external.isValid())
+            setNumberProperty(external, StateProps::value, 0.0);
+    }
+}
+
+// An on/off parameter keeps whatever normalised value the host last sent (0.72 reads as on), and
+// restoring "on" over it changes nothing inside the parameter tree. The host would go on reading
+// 0.72, so every discrete parameter whose host-visible value is not exactly its restored value is
+// set and reported. Continuous parameters always hold the normalised form of their own value.
+void K27CompressorAudioProcessor::publishDiscreteParameterValues()
+{
+    for (const auto* id : ParamIDs::all)
+    {
+        auto* param = valueTreeState.getParameter(id);
+        if (param == nullptr || !param->isDiscrete())
+            continue;
+        const auto wanted = param->convertTo0to1(getParameterValue(id));
+        if (param->getValue() != wanted)
+            param->setValueNotifyingHost(wanted);
+    }
+}
+
+// The parameter tree holds each value as the number the parameter writes back itself, so a value
+// restored from text (or clamped, or snapped) compares equal to the same value set by a control.
+void K27CompressorAudioProcessor::storeParameterValuesAsNumbers()
+{
+    auto tree = valueTreeState.copyState();
+    bool changed = false;
+    for (auto child : tree)
+    {
+        const auto* raw = valueTreeState.getRawParameterValue(child.getProperty(StateProps::id).toString());
+        if (raw == nullptr)
+            continue;
+        const auto wanted = static_cast<double>(raw->load());
+        const auto* stored = child.getPropertyPointer(StateProps::value);
+        if (stored != nullptr && stored->isDouble() && static_cast<double>(*stored) == wanted)
+            continue;
+        setNumberProperty(child, StateProps::value, wanted);
+        changed = true;
+    }
+    if (changed)
+        valueTreeState.replaceState(tree);
+}
+
+void K27CompressorAudioProcessor::restoreSavedWindowSize(const juce::ValueTree& tree)
+{
+    const auto sizeSet = static_cast<bool>(tree.getProperty(StateProps::windowSizeSet, savedWindowSizeSet.load()));
+    if (!sizeSet)
+    {
+        savedWindowSizeSet.store(false);
+        return;
+    }
+    const auto width = readStoredNumber(tree.getProperty(StateProps::windowWidth)).value_or(savedWindowWidth.load());
+    const auto height = readStoredNumber(tree.getProperty(StateProps::windowHeight)).value_or(savedWindowHeight.load());
+    savedWindowWidth.store(width);
+    savedWindowHeight.store(height);
+    savedWindowSizeSet.store(true);
+}
+
+//==============================================================================================
+void K27CompressorAudioProcessor::beginFullStateTransaction(const juce::String& name)
+{
+    if (undoRedoBusy.load() || transactionPending)
+        return;
+    undoManager.beginNewTransaction(name);
+    transactionSnapshot = getFullState();
+    transactionPending = true;
+}
+
+void K27CompressorAudioProcessor::endFullStateTransaction()
+{
+    if (!transactionPending)
+        return;
+
+    const auto before = transactionSnapshot;
+    dropPendingTransaction();
+    if (!before.isValid())
+        return;
+
+    const auto after = getFullState();
+    if (before == after || before.isEquivalentTo(after))
+        return;
+
+    undoManager.perform(new FullStateUndoAction(this, before, after));
+}
+
+bool K27CompressorAudioProcessor::canUndo() const
+{
+    return undoManager.canUndo();
+}
+
+bool K27CompressorAudioProcessor::canRedo() const
+{
+    return undoManager.canRedo();
+}
+
+void K27CompressorAudioProcessor::undo()
+{
+    stepThroughHistory(false);
+}
+
+void K27CompressorAudioProcessor::redo()
+{
+    stepThroughHistory(true);
+}
+
+void K27CompressorAudioProcessor::stepThroughHistory(bool forward)
+{
+    if (!(forward ? undoManager.canRedo() : undoManager.canUndo()))
+        return;
+    if (undoRedoBusy.exchange(true))
+        return;
+
+    dropPendingTransaction();
+    applyingState.store(true);
+    if (forward)
+        undoManager.redo();
+    else
+        undoManager.undo();
+    applyingState.store(false);
+    undoRedoBusy.store(false);
+}
+
+juce::String K27CompressorAudioProcessor::getCurrentPresetName() const
+{
+    const juce::ScopedLock lock(presetLock);
+    return currentPresetName;
+}
+
+bool K27CompressorAudioProcessor::isCurrentPresetUser() const
+{
+    const juce::ScopedLock lock(presetLock);
+    return currentPresetIsUser;
+}
 
 bool K27CompressorAudioProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
 {

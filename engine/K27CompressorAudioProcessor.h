@@ -112,5 +112,34 @@ private:
 
     ProductInfo productInfo;
 
+    //==========================================================================================
+    // Whole state, host state chunk and whole-state undo.
+public:
+    // A deep copy of the parameter tree carrying the current-preset record and the saved editor size.
+    juce::ValueTree getFullState();
+    // Merges a stored tree into the parameters by parameter id (and restores the saved editor size,
+    // and with restorePresetInfo the current-preset record).
+    void applyState(const juce::ValueTree& tree, bool restorePresetInfo);
+
+    // One undo step per transaction that changed the whole state; transactions do not nest.
+    void beginFullStateTransaction(const juce::String& name);
+    void endFullStateTransaction();
+
+    bool canUndo() const;
+    bool canRedo() const;
+    void undo();
+    void redo();
+
+    juce::String getCurrentPresetName() const;
+    bool isCurrentPresetUser() const;
+
+private:
+    bool isRestorableState(const juce::ValueTree& tree) const;
+    void mergeParameterChildren(const juce::ValueTree& incoming, juce::ValueTree& merged) const;
+    void publishDiscreteParameterValues();
+    void storeParameterValuesAsNumbers();
+    void restoreSavedWindowSize(const juce::ValueTree& tree);
+    void stepThroughHistory(bool forward);
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(K27CompressorAudioProcessor)
 };
