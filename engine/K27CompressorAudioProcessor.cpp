@@ -1,6 +1,8 @@
 #include "engine/K27CompressorAudioProcessor.h"
 
+#include "engine/FactoryPresets.h"
 #include "engine/FullStateUndoAction.h"
+#include "engine/ScopedProcessingSuspension.h"
 #include "engine/StateChunkReader.h"
 
 #include <cmath>
@@ -62,6 +64,8 @@ K27CompressorAudioProcessor::K27CompressorAudioProcessor()
 
     for (const auto* id : ParamIDs::all)
         valueTreeState.addParameterListener(id, this);
+
+    userPresetStore.setProductInfo(productInfo);
 }
 
 K27CompressorAudioProcessor::~K27CompressorAudioProcessor()
@@ -548,6 +552,123 @@ void K27CompressorAudioProcessor::dropPendingTransaction()
 {
     transactionSnapshot = juce::ValueTree();
     transactionPending = false;
+}
+
+//==============================================================================================
+// Presets and the current-preset record.
+juce::StringArray K27CompressorAudioProcessor::getFactoryPresetNames() const
+{
+    return FactoryPresets::getNames();
+}
+
+juce::StringArray K27CompressorAudioProcessor::getUserPresetNames() const
+{
+    return userPresetStore.getPresetNames();
+}
+
+void K27CompressorAudioProcessor::loadFactoryPreset(const juce::String& name)
+{
+    beginFullStateTransaction("Factory Preset");
+    applyingState.store(true);
+
+    const auto keptOutput = getParameterValue(ParamIDs::output);
+    const auto& row = FactoryPresets::find(name);
+    applyFactoryValues(row.input, row.threshold, row.attack, row.release, row.mix, row.tubeDrive, row.sidechainHPF,
+                       row.stereoLink, row.ratio, row.tubeCharacter, row.autoGain, row.autoRelease, row.transformer,
+                       row.softClipper);
+    setParameterValue(ParamIDs::output, keptOutput);
+
+    applyingState.store(false);
+    setCurrentPreset(name, false, false);
+    endFullStateTransaction();
+}
+
+void K27CompressorAudioProcessor::applyFactoryValues(float input, float threshold, float attack, float release,
+                                                     float mix, float tubeDrive, float sidechainHPF, float stereoLink,
+                                                     float ratio, int character, bool autoGain, bool autoRelease,
+                                                     bool transformer, bool softClipper)
+{
+    const auto onOff = [](bool on) { return on ? 1.0f : 0.0f; };
+
+    setParameterValue(ParamIDs::power, 1.0f);
+    setParameterValue(ParamIDs::input, input);
+    setParameterValue(ParamIDs::threshold, threshold);
+    setParameterValue(ParamIDs::attack, attack);
+    setParameterValue(ParamIDs::release, release);
+    setParameterValue(ParamIDs::mix, mix);
+    setParameterValue(ParamIDs::tubeDrive, tubeDrive);
+    setParameterValue(ParamIDs::sidechainOn, 1.0f);
+    setParameterValue(ParamIDs::externalSidechain, 0.0f);
+    setParameterValue(ParamIDs::sidechainHPF, sidechainHPF);
+    setParameterValue(ParamIDs::stereoLink, stereoLink);
+    setParameterValue(ParamIDs::ratio, ratio);
+    setParameterValue(ParamIDs::tubeCharacter, static_cast<float>(character));
+    setParameterValue(ParamIDs::autoGain, onOff(autoGain));
+    setParameterValue(ParamIDs::autoRelease, onOff(autoRelease));
+    setParameterValue(ParamIDs::transformer, onOff(transformer));
+    setParameterValue(ParamIDs::softClipper, onOff(softClipper));
+}
+
+void K27CompressorAudioProcessor::setParameterValue(const juce::String& parameterID, float value)
+{
+    if (auto* param = valueTreeState.getParameter(parameterID))
+        param->setValueNotifyingHost(param->convertTo0to1(value));
+}
+
+bool K27CompressorAudioProcessor::saveUserPreset(const juce::String& name)
+{
+    const bool ok = userPresetStore.savePreset(name, valueTreeState.copyState());
+    if (ok)
+        setCurrentPreset(name, true, false);
+    return ok;
+}
+
+bool K27CompressorAudioProcessor::loadUserPreset(const juce::String& name)
+{
+    // A file that cannot be applied as a whole changes nothing.
+    juce::ValueTree tree;
+    if (!userPresetStore.loadPreset(name, tree) || !isRestorableState(tree))
+        return false;
+
+    const auto keptOutput = getParameterValue(ParamIDs::output);
+    beginFullStateTransaction("Load User Preset");
+    {
+        const ScopedProcessingSuspension suspension(*this);
+        applyState(tree, false);
+
+        applyingState.store(true);
+        setParameterValue(ParamIDs::output, keptOutput);
+        applyingState.store(false);
+
+        setCurrentPreset(name, true, false);
+        endFullStateTransaction();
+    }
+    return true;
+}
+
+bool K27CompressorAudioProcessor::deleteUserPreset(const juce::String& name)
+{
+    const bool ok = userPresetStore.deletePreset(name);
+    if (ok && isCurrentPresetUser() && getCurrentPresetName().equalsIgnoreCase(name))
+        setCurrentPreset("Presets", false, false);
+    return ok;
+}
+
+bool K27CompressorAudioProcessor::renameUserPreset(const juce::String& oldName, const juce::String& newName)
+{
+    const bool ok = userPresetStore.renamePreset(oldName, newName);
+    if (ok && isCurrentPresetUser() && getCurrentPresetName().equalsIgnoreCase(oldName))
+        setCurrentPreset(newName, true, false);
+    return ok;
+}
+
+juce::String K27CompressorAudioProcessor::getCurrentPresetDisplayName() const
+{
+    const bool modified = currentPresetModified.load();
+    auto name = getCurrentPresetName();
+    if (name.isEmpty())
+        name = "Presets";
+    return modified ? name + " *" : name;
 }
 
 //==============================================================================================

@@ -3,13 +3,16 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "engine/ParameterIDs.h"
+#include "engine/PresettableProcessor.h"
 #include "engine/ProductInfo.h"
 #include "engine/TubeCharacter.h"
+#include "engine/UserPresetStore.h"
 
 #include <array>
 #include <atomic>
 
 class K27CompressorAudioProcessor : public juce::AudioProcessor,
+                                    public PresettableProcessor,
                                     public juce::AudioProcessorValueTreeState::Listener
 {
 public:
@@ -42,6 +45,30 @@ public:
 
     bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
 
+    //==========================================================================================
+    // Presets, current preset and undo, as the preset bar reaches them.
+    juce::StringArray getFactoryPresetNames() const override;
+    juce::StringArray getUserPresetNames() const override;
+    void loadFactoryPreset(const juce::String& name) override;
+    bool saveUserPreset(const juce::String& name) override;
+    bool loadUserPreset(const juce::String& name) override;
+    bool deleteUserPreset(const juce::String& name) override;
+    bool renameUserPreset(const juce::String& oldName, const juce::String& newName) override;
+    juce::String getCurrentPresetName() const override;
+    juce::String getCurrentPresetDisplayName() const override;
+    bool isCurrentPresetUser() const override;
+    bool canUndo() const override;
+    bool canRedo() const override;
+    void undo() override;
+    void redo() override;
+
+private:
+    void applyFactoryValues(float input, float threshold, float attack, float release, float mix, float tubeDrive,
+                            float sidechainHPF, float stereoLink, float ratio, int character, bool autoGain,
+                            bool autoRelease, bool transformer, bool softClipper);
+    void setParameterValue(const juce::String& parameterID, float value);
+
+public:
     //==========================================================================================
     void parameterChanged(const juce::String& parameterID, float newValue) override;
 
@@ -94,6 +121,7 @@ public:
     std::atomic<float> savedWindowHeight{500.0f};
 
 private:
+    UserPresetStore userPresetStore;
     juce::UndoManager undoManager;
     juce::CriticalSection presetLock;
     juce::String currentPresetName{"Presets"};
@@ -124,14 +152,6 @@ public:
     // One undo step per transaction that changed the whole state; transactions do not nest.
     void beginFullStateTransaction(const juce::String& name);
     void endFullStateTransaction();
-
-    bool canUndo() const;
-    bool canRedo() const;
-    void undo();
-    void redo();
-
-    juce::String getCurrentPresetName() const;
-    bool isCurrentPresetUser() const;
 
 private:
     bool isRestorableState(const juce::ValueTree& tree) const;
