@@ -91,11 +91,14 @@ juce::StringArray UserPresetStore::getPresetNames() const
 bool UserPresetStore::savePreset(const juce::String& name, const juce::ValueTree& tree)
 {
     const auto folder = getPresetsFolder();
-    if (folder == juce::File() || !tree.isValid())
+    if (folder == juce::File())
         return false;
 
     if (!folder.exists())
         folder.createDirectory();
+
+    if (!tree.isValid())
+        return false;
 
     const auto xml = tree.createXml();
     if (xml == nullptr)
