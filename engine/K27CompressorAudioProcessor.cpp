@@ -184,6 +184,7 @@ void K27CompressorAudioProcessor::setStateInformation(const void* data, int size
     applyState(tree, true);
     dropPendingTransaction();
     undoManager.clearUndoHistory();
+    lastPackedState.reset();
 }
 
 //==============================================================================================
@@ -429,7 +430,9 @@ void K27CompressorAudioProcessor::endFullStateTransaction()
     if (before == after || before.isEquivalentTo(after))
         return;
 
-    undoManager.perform(new FullStateUndoAction(this, before, after));
+    auto* action = new FullStateUndoAction(this, before, after, lastPackedState);
+    lastPackedState = action->getPackedAfterState();
+    undoManager.perform(action);
 }
 
 bool K27CompressorAudioProcessor::canUndo() const

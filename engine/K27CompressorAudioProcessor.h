@@ -8,6 +8,7 @@
 
 #include <array>
 #include <atomic>
+#include <memory>
 
 class K27CompressorAudioProcessor : public juce::AudioProcessor,
                                     public juce::AudioProcessorValueTreeState::Listener
@@ -140,6 +141,9 @@ private:
     void storeParameterValuesAsNumbers();
     void restoreSavedWindowSize(const juce::ValueTree& tree);
     void stepThroughHistory(bool forward);
+
+    // The packed after-state of the last recorded step, which the next step can share.
+    std::shared_ptr<const juce::MemoryBlock> lastPackedState;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(K27CompressorAudioProcessor)
 };

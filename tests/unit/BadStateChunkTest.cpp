@@ -117,8 +117,8 @@ TEST(BadStateChunk, UnusableChunksChangeNothing)
     juce::MemoryBlock zeroInside = good;
     static_cast<char*>(zeroInside.getData())[8 + goodXml.length() / 2] = 0;
 
-    const auto hugeAttribute = goodXml.replace("uiCurrentPresetName=\"Good\"",
-                                               "uiCurrentPresetName=\"" + repeated("x", 1 << 21) + "\"");
+    const auto hugeAttribute =
+        goodXml.replace("uiCurrentPresetName=\"Good\"", "uiCurrentPresetName=\"" + repeated("x", 1 << 21) + "\"");
 
     struct Case
     {
