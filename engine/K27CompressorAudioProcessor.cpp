@@ -169,7 +169,9 @@ void K27CompressorAudioProcessor::changeProgramName(int /*index*/, const juce::S
 
 void K27CompressorAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
 {
-    if (const auto xml = getFullState().createXml())
+    auto state = getFullState();
+    replaceNonFiniteNumbers(state);
+    if (const auto xml = state.createXml())
         copyXmlToBinary(*xml, destData);
 }
 
@@ -389,6 +391,29 @@ void K27CompressorAudioProcessor::storeParameterValuesAsNumbers()
     }
     if (changed)
         valueTreeState.replaceState(tree);
+}
+
+// A non-finite number that reached a parameter (a host may send NaN) would make the whole chunk
+// unreadable on the next restore: the chunk stores that parameter's default instead, and a
+// non-finite saved editor size as not set.
+void K27CompressorAudioProcessor::replaceNonFiniteNumbers(juce::ValueTree& state) const
+{
+    for (auto child : state)
+    {
+        auto* param = valueTreeState.getParameter(child.getProperty(StateProps::id).toString());
+        if (param != nullptr && child.hasProperty(StateProps::value) &&
+            !readStoredNumber(child.getProperty(StateProps::value)))
+            setNumberProperty(child, StateProps::value,
+                              static_cast<double>(param->convertFrom0to1(param->getDefaultValue())));
+    }
+    for (const auto* size : {StateProps::windowWidth, StateProps::windowHeight})
+    {
+        if (!readStoredNumber(state.getProperty(size)))
+        {
+            setNumberProperty(state, size, 500.0);
+            setBoolProperty(state, StateProps::windowSizeSet, false);
+        }
+    }
 }
 
 void K27CompressorAudioProcessor::restoreSavedWindowSize(const juce::ValueTree& tree)

@@ -139,6 +139,7 @@ private:
     void mergeParameterChildren(const juce::ValueTree& incoming, juce::ValueTree& merged) const;
     void publishDiscreteParameterValues();
     void storeParameterValuesAsNumbers();
+    void replaceNonFiniteNumbers(juce::ValueTree& state) const;
     void restoreSavedWindowSize(const juce::ValueTree& tree);
     void stepThroughHistory(bool forward);
 
