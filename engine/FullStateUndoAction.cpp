@@ -3,8 +3,8 @@
 #include "engine/K27CompressorAudioProcessor.h"
 
 FullStateUndoAction::FullStateUndoAction(K27CompressorAudioProcessor* processorToUse, juce::ValueTree before,
-                                         juce::ValueTree after)
-    : processor(processorToUse), beforeState(pack(before)), afterState(pack(after))
+                                         juce::ValueTree after, const PackedState& previousState)
+    : processor(processorToUse), beforeState(share(pack(before), previousState)), afterState(pack(after))
 {
 }
 
@@ -41,12 +41,12 @@ int FullStateUndoAction::getSizeInUnits()
     return 1;
 }
 
-size_t FullStateUndoAction::getStoredBytes() const
+const FullStateUndoAction::PackedState& FullStateUndoAction::getPackedAfterState() const
 {
-    return beforeState.getSize() + afterState.getSize();
+    return afterState;
 }
 
-bool FullStateUndoAction::applyStoredState(const juce::MemoryBlock& packed)
+bool FullStateUndoAction::applyStoredState(const PackedState& packed)
 {
     const auto state = unpack(packed);
     if (!state.isValid())
@@ -58,20 +58,33 @@ bool FullStateUndoAction::applyStoredState(const juce::MemoryBlock& packed)
     return true;
 }
 
-juce::MemoryBlock FullStateUndoAction::pack(const juce::ValueTree& state)
+FullStateUndoAction::PackedState FullStateUndoAction::pack(const juce::ValueTree& state)
 {
-    juce::MemoryBlock packed;
-    if (state.isValid())
+    if (!state.isValid())
+        return {};
+
+    juce::MemoryOutputStream binary;
+    state.writeToStream(binary);
+
+    auto packed = std::make_shared<juce::MemoryBlock>();
     {
-        juce::MemoryOutputStream out(packed, false);
-        state.writeToStream(out);
+        juce::MemoryOutputStream out(*packed, false);
+        juce::GZIPCompressorOutputStream zipped(out, 9);
+        zipped.write(binary.getData(), binary.getDataSize());
     }
     return packed;
 }
 
-juce::ValueTree FullStateUndoAction::unpack(const juce::MemoryBlock& packed)
+juce::ValueTree FullStateUndoAction::unpack(const PackedState& packed)
 {
-    if (packed.isEmpty())
+    if (packed == nullptr || packed->isEmpty())
         return {};
-    return juce::ValueTree::readFromData(packed.getData(), packed.getSize());
+    return juce::ValueTree::readFromGZIPData(packed->getData(), packed->getSize());
+}
+
+FullStateUndoAction::PackedState FullStateUndoAction::share(PackedState packed, const PackedState& candidate)
+{
+    if (packed != nullptr && candidate != nullptr && *packed == *candidate)
+        return candidate;
+    return packed;
 }

@@ -173,7 +173,9 @@ void K27CompressorAudioProcessor::changeProgramName(int /*index*/, const juce::S
 
 void K27CompressorAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
 {
-    if (const auto xml = getFullState().createXml())
+    auto state = getFullState();
+    replaceNonFiniteNumbers(state);
+    if (const auto xml = state.createXml())
         copyXmlToBinary(*xml, destData);
 }
 
@@ -188,6 +190,7 @@ void K27CompressorAudioProcessor::setStateInformation(const void* data, int size
     applyState(tree, true);
     dropPendingTransaction();
     undoManager.clearUndoHistory();
+    lastPackedState.reset();
 }
 
 //==============================================================================================
@@ -394,6 +397,29 @@ void K27CompressorAudioProcessor::storeParameterValuesAsNumbers()
         valueTreeState.replaceState(tree);
 }
 
+// A non-finite number that reached a parameter (a host may send NaN) would make the whole chunk
+// unreadable on the next restore: the chunk stores that parameter's default instead, and a
+// non-finite saved editor size as not set.
+void K27CompressorAudioProcessor::replaceNonFiniteNumbers(juce::ValueTree& state) const
+{
+    for (auto child : state)
+    {
+        auto* param = valueTreeState.getParameter(child.getProperty(StateProps::id).toString());
+        if (param != nullptr && child.hasProperty(StateProps::value) &&
+            !readStoredNumber(child.getProperty(StateProps::value)))
+            setNumberProperty(child, StateProps::value,
+                              static_cast<double>(param->convertFrom0to1(param->getDefaultValue())));
+    }
+    for (const auto* size : {StateProps::windowWidth, StateProps::windowHeight})
+    {
+        if (!readStoredNumber(state.getProperty(size)))
+        {
+            setNumberProperty(state, size, 500.0);
+            setBoolProperty(state, StateProps::windowSizeSet, false);
+        }
+    }
+}
+
 void K27CompressorAudioProcessor::restoreSavedWindowSize(const juce::ValueTree& tree)
 {
     const auto sizeSet = static_cast<bool>(tree.getProperty(StateProps::windowSizeSet, savedWindowSizeSet.load()));
@@ -433,7 +459,9 @@ void K27CompressorAudioProcessor::endFullStateTransaction()
     if (before == after || before.isEquivalentTo(after))
         return;
 
-    undoManager.perform(new FullStateUndoAction(this, before, after));
+    auto* action = new FullStateUndoAction(this, before, after, lastPackedState);
+    lastPackedState = action->getPackedAfterState();
+    undoManager.perform(action);
 }
 
 bool K27CompressorAudioProcessor::canUndo() const

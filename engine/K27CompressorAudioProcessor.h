@@ -10,6 +10,7 @@
 
 #include <array>
 #include <atomic>
+#include <memory>
 
 class K27CompressorAudioProcessor : public juce::AudioProcessor,
                                     public PresettableProcessor,
@@ -158,8 +159,12 @@ private:
     void mergeParameterChildren(const juce::ValueTree& incoming, juce::ValueTree& merged) const;
     void publishDiscreteParameterValues();
     void storeParameterValuesAsNumbers();
+    void replaceNonFiniteNumbers(juce::ValueTree& state) const;
     void restoreSavedWindowSize(const juce::ValueTree& tree);
     void stepThroughHistory(bool forward);
+
+    // The packed after-state of the last recorded step, which the next step can share.
+    std::shared_ptr<const juce::MemoryBlock> lastPackedState;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(K27CompressorAudioProcessor)
 };

@@ -123,30 +123,28 @@ StartTag readStartTag(Cursor& cursor)
     }
 }
 
-// Comments and processing instructions, which may stand anywhere between elements.
-bool skipCommentOrInstruction(Cursor& cursor, bool& skipped)
-{
-    skipped = true;
-    if (startsWith(cursor, "<!--"))
-        return skipPast(cursor, "-->");
-    if (startsWith(cursor, "<?"))
-        return skipPast(cursor, "?>");
-    skipped = false;
-    return true;
-}
-
-// Whitespace, the XML declaration and comments up to the root element's '<'.
+// Whitespace, the XML declaration, comments and processing instructions up to the root element.
 bool skipProlog(Cursor& cursor)
 {
     for (;;)
     {
         skipSpaces(cursor);
-        bool skipped = false;
-        if (!skipCommentOrInstruction(cursor, skipped))
-            return false;
-        if (!skipped)
+        if (startsWith(cursor, "<!--"))
+        {
+            if (!skipPast(cursor, "-->"))
+                return false;
+        }
+        else if (startsWith(cursor, "<?"))
+        {
+            if (!skipPast(cursor, "?>"))
+                return false;
+        }
+        else
+        {
             break;
+        }
     }
+    // A document type (with entities of its own) or anything but an element is refused.
     return remaining(cursor) >= 2 && cursor.position[0] == '<' && isNameChar(cursor.position[1]);
 }
 

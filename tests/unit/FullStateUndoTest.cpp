@@ -237,3 +237,71 @@ TEST(FullStateUndo, UndoAndRedoBringBackRecordAndSavedSizeWithTheParameters)
     EXPECT_FALSE(p.currentPresetModified.load());
     EXPECT_FALSE(p.applyingState.load());
 }
+
+TEST(FullStateUndo, PackedStatesComeBackExactly)
+{
+    // Whatever a state holds (texts from a restore, numbers, flags, nested children), the packed
+    // form gives back the same properties with the same types, so comparisons behave as on the
+    // original tree.
+    juce::ValueTree state("PARAMETERS");
+    state.setProperty("uiCurrentPresetName", juce::String::fromUTF8("Gr\xc3\xbc\x6e \xe2\x80\x93 Vox"), nullptr);
+    state.setProperty("uiCurrentPresetIsUser", true, nullptr);
+    state.setProperty("uiSavedWindowWidth", 812.5, nullptr);
+    state.setProperty("fromAnOldFile", "-20", nullptr);
+    state.setProperty("count", 7, nullptr);
+    state.setProperty("big", static_cast<juce::int64>(1) << 40, nullptr);
+    juce::ValueTree param("PARAM");
+    param.setProperty("id", "threshold", nullptr);
+    param.setProperty("value", -31.200000762939453, nullptr);
+    param.appendChild(juce::ValueTree("EXTRA").setProperty("note", "kept", nullptr), nullptr);
+    state.appendChild(param, nullptr);
+
+    const auto packed = FullStateUndoAction::pack(state);
+    ASSERT_NE(packed, nullptr);
+    const auto back = FullStateUndoAction::unpack(packed);
+    EXPECT_TRUE(back.isEquivalentTo(state));
+    EXPECT_TRUE(state.isEquivalentTo(back));
+    EXPECT_EQ(back.toXmlString(), state.toXmlString());
+    for (int i = 0; i < state.getNumProperties(); ++i)
+    {
+        const auto name = state.getPropertyName(i);
+        EXPECT_EQ(back[name].isString(), state[name].isString()) << name.toString();
+        EXPECT_EQ(back[name].isDouble(), state[name].isDouble()) << name.toString();
+        EXPECT_EQ(back[name].isBool(), state[name].isBool()) << name.toString();
+    }
+    EXPECT_TRUE(back.getChild(0)["value"].isDouble());
+
+    EXPECT_EQ(FullStateUndoAction::pack({}), nullptr);
+    EXPECT_FALSE(FullStateUndoAction::unpack({}).isValid());
+}
+
+TEST(FullStateUndo, AStepWithoutAStateReportsFailure)
+{
+    K27CompressorAudioProcessor p;
+    const auto state = p.getFullState();
+    FullStateUndoAction withoutBefore(&p, {}, state);
+    EXPECT_FALSE(withoutBefore.undo());
+    EXPECT_TRUE(withoutBefore.perform()); // the recording call: the state already matches
+
+    FullStateUndoAction withoutAfter(&p, state, {});
+    EXPECT_FALSE(withoutAfter.perform());
+    EXPECT_TRUE(withoutAfter.undo());
+}
+
+TEST(FullStateUndo, HistoryKeepsTheLatestThirtyThousandSteps)
+{
+    K27CompressorAudioProcessor p;
+    constexpr int steps = 30001;
+    for (int i = 0; i < steps; ++i)
+        dragThreshold(p, i % 2 == 0 ? -10.0f : -20.0f);
+
+    int undone = 0;
+    while (p.canUndo())
+    {
+        p.undo();
+        ++undone;
+    }
+    EXPECT_EQ(undone, steps - 1);
+    // The oldest step (from the default -22 to -10) was dropped: the oldest kept one starts at -10.
+    EXPECT_FLOAT_EQ(threshold(p), -10.0f);
+}

@@ -285,3 +285,26 @@ TEST(StateChunk, HostSeesTheRestoredOnOffAndChoiceValues)
     EXPECT_EQ(recorder.reported[power->getParameterIndex()], 1.0f);
     EXPECT_TRUE(hostValues(p) == hostValues(source));
 }
+
+TEST(StateChunk, ANonFiniteValueFromTheHostDoesNotSpoilTheSavedState)
+{
+    // A host may send NaN; the chunk written afterwards must still restore everything else.
+    K27CompressorAudioProcessor source;
+    setRaw(source, ParamIDs::ratio, 12.5f);
+    source.valueTreeState.getParameter(ParamIDs::threshold)->setValueNotifyingHost(std::nanf(""));
+    source.savedWindowWidth.store(std::numeric_limits<float>::infinity());
+    source.savedWindowSizeSet.store(true);
+    ASSERT_TRUE(std::isnan(source.getParameterValue(ParamIDs::threshold)));
+
+    K27CompressorAudioProcessor restored;
+    setRaw(restored, ParamIDs::threshold, -5.0f);
+    restore(restored, chunkOf(source));
+    EXPECT_FLOAT_EQ(restored.getParameterValue(ParamIDs::ratio), 12.5f);
+    EXPECT_FLOAT_EQ(restored.getParameterValue(ParamIDs::threshold), -22.0f);
+    EXPECT_FALSE(restored.savedWindowSizeSet.load());
+    EXPECT_TRUE(std::isfinite(restored.savedWindowWidth.load()));
+
+    // And a restore mends the NaN in the source itself.
+    restore(source, chunkOf(restored));
+    EXPECT_FLOAT_EQ(source.getParameterValue(ParamIDs::threshold), -22.0f);
+}
