@@ -645,10 +645,35 @@ void K27CompressorAudioProcessor::setParameterValue(const juce::String& paramete
 
 bool K27CompressorAudioProcessor::saveUserPreset(const juce::String& name)
 {
-    const bool ok = userPresetStore.savePreset(name, valueTreeState.copyState());
+    const bool ok = userPresetStore.savePreset(name, makeSavablePresetTree());
     if (ok)
         setCurrentPreset(name, true, false);
     return ok;
+}
+
+// The parameter tree as a preset file stores it. A non-finite number that reached a parameter (a
+// host may send NaN) would make the file unloadable: the file gets that parameter's default
+// instead, and a non-finite saved editor size is stored as not set.
+juce::ValueTree K27CompressorAudioProcessor::makeSavablePresetTree()
+{
+    auto tree = valueTreeState.copyState();
+    for (auto child : tree)
+    {
+        auto* param = valueTreeState.getParameter(child.getProperty(StateProps::id).toString());
+        if (param != nullptr && child.hasProperty(StateProps::value) &&
+            !readStoredNumber(child.getProperty(StateProps::value)))
+            setNumberProperty(child, StateProps::value,
+                              static_cast<double>(param->convertFrom0to1(param->getDefaultValue())));
+    }
+    for (const auto* size : {StateProps::windowWidth, StateProps::windowHeight})
+    {
+        if (tree.hasProperty(size) && !readStoredNumber(tree.getProperty(size)))
+        {
+            setNumberProperty(tree, size, 500.0);
+            setBoolProperty(tree, StateProps::windowSizeSet, false);
+        }
+    }
+    return tree;
 }
 
 bool K27CompressorAudioProcessor::loadUserPreset(const juce::String& name)

@@ -68,6 +68,7 @@ private:
                             float sidechainHPF, float stereoLink, float ratio, int character, bool autoGain,
                             bool autoRelease, bool transformer, bool softClipper);
     void setParameterValue(const juce::String& parameterID, float value);
+    juce::ValueTree makeSavablePresetTree();
 
 public:
     //==========================================================================================

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 using namespace StateTestSupport;
@@ -106,6 +107,25 @@ TEST(PresetInterface, SavingClearsTheMarkAndRecordsNoStep)
     EXPECT_FLOAT_EQ(p.getParameterValue(ParamIDs::threshold), -24.0f);
     EXPECT_EQ(p.getCurrentPresetDisplayName(), "Vocal Glue");
     EXPECT_FALSE(p.isCurrentPresetUser());
+}
+
+TEST(PresetInterface, APresetSavedAfterTheHostSentNaNLoadsAgain)
+{
+    TempHome home;
+    K27CompressorAudioProcessor p;
+    setRaw(p, ParamIDs::threshold, -12.0f);
+    p.valueTreeState.getParameter(ParamIDs::ratio)->setValueNotifyingHost(std::nanf(""));
+    ASSERT_TRUE(std::isnan(p.getParameterValue(ParamIDs::ratio)));
+
+    ASSERT_TRUE(p.saveUserPreset("After NaN"));
+    K27CompressorAudioProcessor other;
+    ASSERT_TRUE(other.loadUserPreset("After NaN"));
+    EXPECT_FLOAT_EQ(other.getParameterValue(ParamIDs::threshold), -12.0f);
+    EXPECT_NEAR(other.getParameterValue(ParamIDs::ratio), 4.0f, 1.0e-4f); // the default
+
+    // Loading it mends the NaN in the processor that saved it.
+    ASSERT_TRUE(p.loadUserPreset("After NaN"));
+    EXPECT_NEAR(p.getParameterValue(ParamIDs::ratio), 4.0f, 1.0e-4f);
 }
 
 TEST(PresetInterface, ATypedNameStaysCurrentWhileTheListShowsTheFileName)
