@@ -152,6 +152,9 @@ TEST(BadStateChunk, UnusableChunksChangeNothing)
         {"value beyond double", chunkFromText(withThreshold("1e999"))},
         {"value beyond float", chunkFromText(withThreshold("1e39"))},
         {"value not a number", chunkFromText(withThreshold("loud"))},
+        {"value with trailing characters", chunkFromText(withThreshold("-5dB"))},
+        {"value with an endless exponent", chunkFromText(withThreshold("1e2999999999999"))},
+        {"value in hex", chunkFromText(withThreshold("0x10"))},
         {"value empty", chunkFromText(withThreshold(""))},
         {"saved width nan",
          chunkFromText("<PARAMETERS uiSavedWindowSizeSet=\"1\" uiSavedWindowWidth=\"nan\" uiSavedWindowHeight=\"500\">"

@@ -221,7 +221,7 @@ TEST(StateChunk, RestoredValuesCompareEqualToValuesSetByAControl)
     params.set("ratio", "7.77");
     params.set("attack", "150");
     params.set("release", "1e3");
-    params.set("input", " 2.50 ");
+    params.set("input", " +2.50 ");
     params.set("power", "1");
     params.set("tubeCharacter", "2.0");
     params.set("autoGain", "0.6");
@@ -234,6 +234,9 @@ TEST(StateChunk, RestoredValuesCompareEqualToValuesSetByAControl)
     restore(p, chunk);
     ASSERT_TRUE(p.currentPresetModified.load());
     ASSERT_FLOAT_EQ(p.getParameterValue("threshold"), -20.0f);
+    EXPECT_FLOAT_EQ(p.getParameterValue("input"), 2.5f);
+    EXPECT_FLOAT_EQ(p.getParameterValue("release"), 1000.0f);
+    EXPECT_FLOAT_EQ(p.getParameterValue("attack"), 100.0f);
 
     for (const auto* id : ParamIDs::all)
     {
