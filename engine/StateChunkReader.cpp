@@ -84,14 +84,14 @@ int hexDigitValue(char c)
     return -1;
 }
 
-// The characters XML allows in a document.
-bool isXmlCharacter(uint32_t code)
+// Any character the framework writes as a reference: every code point but zero, which would cut
+// the text short.
+bool isReferableCharacter(uint32_t code)
 {
-    return code == 0x9 || code == 0xa || code == 0xd || (code >= 0x20 && code <= 0xd7ff) ||
-           (code >= 0xe000 && code <= 0xfffd) || (code >= 0x10000 && code <= 0x10ffff);
+    return code != 0 && code <= 0x10ffff;
 }
 
-// "&#65;" or "&#x41;" naming a character XML allows. The parser reads a reference without its ';'
+// "&#65;" or "&#x41;" naming a character. The parser reads a reference without its ';'
 // (or with other characters in it) past the following markup, so only the exact form is taken.
 bool skipCharacterReference(Cursor& cursor)
 {
@@ -117,7 +117,7 @@ bool skipCharacterReference(Cursor& cursor)
     if (digits == 0 || cursor.position == cursor.end || *cursor.position != ';')
         return false;
     ++cursor.position;
-    return isXmlCharacter(code);
+    return isReferableCharacter(code);
 }
 
 // An entity at '&': the five predefined ones or a character reference. The parser would look up any
