@@ -5,8 +5,10 @@
 #include "engine/ScopedProcessingSuspension.h"
 #include "engine/StateChunkReader.h"
 
+#include <charconv>
 #include <cmath>
 #include <optional>
+#include <string>
 
 namespace
 {
@@ -208,10 +210,24 @@ inline constexpr const char* windowHeight = "uiSavedWindowHeight";
 inline constexpr const char* windowSizeSet = "uiSavedWindowSizeSet";
 } // namespace StateProps
 
-// Plain decimal notation only: no "nan", "inf" or trailing words.
-bool isNumberText(const juce::String& text)
+// Plain decimal notation only ("-20", "0.5", "1e3"): no "nan", "inf", hex or trailing words. Parsed
+// without the framework's text-to-number conversion, whose exponent arithmetic overflows on texts
+// such as "1e9999999999", and independent of the locale.
+std::optional<double> parseNumberText(const juce::String& text)
 {
-    return text.isNotEmpty() && text.containsOnly("0123456789+-.eE") && text.containsAnyOf("0123456789");
+    const auto utf8 = text.trim().toStdString();
+    if (utf8.empty() || utf8.find_first_not_of("0123456789+-.eE") != std::string::npos)
+        return std::nullopt;
+
+    const auto* first = utf8.data();
+    const auto* last = utf8.data() + utf8.size();
+    if (*first == '+')
+        ++first;
+    double number = 0.0;
+    const auto [end, error] = std::from_chars(first, last, number);
+    if (error != std::errc() || end != last)
+        return std::nullopt;
+    return number;
 }
 
 // A stored number as a parameter or the editor size can take it: finite, also once narrowed to
@@ -221,10 +237,10 @@ std::optional<float> readStoredNumber(const juce::var& stored)
     double number = 0.0;
     if (stored.isString())
     {
-        const auto text = stored.toString().trim();
-        if (!isNumberText(text))
+        const auto parsed = parseNumberText(stored.toString());
+        if (!parsed)
             return std::nullopt;
-        number = text.getDoubleValue();
+        number = *parsed;
     }
     else if (stored.isDouble() || stored.isInt() || stored.isInt64() || stored.isBool())
     {

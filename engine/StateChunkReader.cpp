@@ -68,15 +68,94 @@ bool skipName(Cursor& cursor)
     return cursor.position != start;
 }
 
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+int hexDigitValue(char c)
+{
+    if (isDigit(c))
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// Any character the framework writes as a reference: every code point but zero, which would cut
+// the text short.
+bool isReferableCharacter(uint32_t code)
+{
+    return code != 0 && code <= 0x10ffff;
+}
+
+// "&#65;" or "&#x41;" naming a character. The parser reads a reference without its ';'
+// (or with other characters in it) past the following markup, so only the exact form is taken.
+bool skipCharacterReference(Cursor& cursor)
+{
+    cursor.position += 2; // "&#"
+    const bool hex = cursor.position < cursor.end && (*cursor.position == 'x' || *cursor.position == 'X');
+    if (hex)
+        ++cursor.position;
+    const uint32_t base = hex ? 16 : 10;
+    const int maxDigits = hex ? 6 : 7;
+
+    uint32_t code = 0;
+    int digits = 0;
+    for (; cursor.position < cursor.end; ++cursor.position)
+    {
+        const auto value =
+            hex ? hexDigitValue(*cursor.position) : (isDigit(*cursor.position) ? *cursor.position - '0' : -1);
+        if (value < 0)
+            break;
+        if (++digits > maxDigits)
+            return false;
+        code = code * base + static_cast<uint32_t>(value);
+    }
+    if (digits == 0 || cursor.position == cursor.end || *cursor.position != ';')
+        return false;
+    ++cursor.position;
+    return isReferableCharacter(code);
+}
+
+// An entity at '&': the five predefined ones or a character reference. The parser would look up any
+// other name in a document type and read on to the next ';' wherever that is: refused.
+bool skipEntity(Cursor& cursor)
+{
+    for (const auto* predefined : {"&amp;", "&quot;", "&apos;", "&lt;", "&gt;"})
+    {
+        if (startsWith(cursor, predefined))
+        {
+            cursor.position += std::strlen(predefined);
+            return true;
+        }
+    }
+    return startsWith(cursor, "&#") && skipCharacterReference(cursor);
+}
+
+// Text up to the next '<' (or the end), its entities checked.
+bool skipText(Cursor& cursor, char stop)
+{
+    while (cursor.position < cursor.end && *cursor.position != stop)
+    {
+        if (*cursor.position != '&')
+            ++cursor.position;
+        else if (!skipEntity(cursor))
+            return false;
+    }
+    return true;
+}
+
 bool skipQuoted(Cursor& cursor)
 {
     if (cursor.position == cursor.end || (*cursor.position != '"' && *cursor.position != '\''))
         return false;
     const auto quote = *cursor.position++;
-    const auto* close = static_cast<const char*>(std::memchr(cursor.position, quote, remaining(cursor)));
-    if (close == nullptr)
+    if (!skipText(cursor, quote) || cursor.position == cursor.end)
         return false;
-    cursor.position = close + 1;
+    ++cursor.position;
     return true;
 }
 
@@ -123,8 +202,8 @@ StartTag readStartTag(Cursor& cursor)
     }
 }
 
-// Whitespace, the XML declaration, comments and processing instructions up to the root element.
-bool skipProlog(Cursor& cursor)
+// Whitespace, comments and processing instructions (the XML declaration among them).
+bool skipMisc(Cursor& cursor)
 {
     for (;;)
     {
@@ -141,11 +220,22 @@ bool skipProlog(Cursor& cursor)
         }
         else
         {
-            break;
+            return true;
         }
     }
-    // A document type (with entities of its own) or anything but an element is refused.
-    return remaining(cursor) >= 2 && cursor.position[0] == '<' && isNameChar(cursor.position[1]);
+}
+
+// Up to the root element. A document type (with entities of its own) or anything but an element
+// is refused.
+bool skipProlog(Cursor& cursor)
+{
+    return skipMisc(cursor) && remaining(cursor) >= 2 && cursor.position[0] == '<' && isNameChar(cursor.position[1]);
+}
+
+// Nothing but whitespace, comments and processing instructions may follow the root element.
+bool isEpilogue(Cursor& cursor)
+{
+    return skipMisc(cursor) && cursor.position == cursor.end;
 }
 
 // Walks the root element to its end, counting the nesting as the parser will see it.
@@ -154,10 +244,8 @@ bool scanElement(Cursor& cursor, int maxDepth)
     int depth = 0;
     do
     {
-        const auto* next = static_cast<const char*>(std::memchr(cursor.position, '<', remaining(cursor)));
-        if (next == nullptr)
+        if (!skipText(cursor, '<') || cursor.position == cursor.end)
             return false;
-        cursor.position = next;
 
         // Processing instructions inside an element send the framework's parser into an endless
         // loop when text follows them: refused. Comments are fine.
@@ -196,7 +284,7 @@ bool scanElement(Cursor& cursor, int maxDepth)
 bool StateChunkReader::hasSafeShape(const char* text, size_t length)
 {
     Cursor cursor{text, text + length};
-    return skipProlog(cursor) && scanElement(cursor, maxDepth);
+    return skipProlog(cursor) && scanElement(cursor, maxDepth) && isEpilogue(cursor);
 }
 
 juce::ValueTree StateChunkReader::read(const void* data, int sizeInBytes)

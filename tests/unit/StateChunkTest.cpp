@@ -100,6 +100,47 @@ TEST(StateChunk, RoundTripOfEveryParameterRecordAndSize)
     EXPECT_TRUE(observe(again) == got);
 }
 
+TEST(StateChunk, EveryPresetNameSurvivesTheChunk)
+{
+    // Names with markup characters, control characters and characters beyond ASCII are written as
+    // entities and references, which the reader takes back.
+    const juce::String names[] = {
+        "Glue & \"Punch\" <Vox> 'n' more",
+        juce::String::fromUTF8("Gr\xc3\xbc\x6e \xe2\x80\x93 \xf0\x9f\x8e\xb8 Bus"),
+        juce::String("Tab\there\nnew line\r") + juce::String::charToString(1) + "control",
+        "   ",
+    };
+    for (const auto& name : names)
+    {
+        K27CompressorAudioProcessor source;
+        source.setCurrentPreset(name, true, false);
+        setRaw(source, ParamIDs::mix, 55.0f);
+        K27CompressorAudioProcessor restored;
+        restore(restored, chunkOf(source));
+        EXPECT_EQ(restored.getCurrentPresetName(), name) << name;
+        EXPECT_FLOAT_EQ(restored.getParameterValue(ParamIDs::mix), 55.0f) << name;
+    }
+}
+
+TEST(StateChunk, PlainXmlVariationsAreRead)
+{
+    // Hand-written or older states: no declaration, comments, single quotes, spaces around '=',
+    // references, a trailing newline.
+    const juce::String texts[] = {
+        "<PARAMETERS><PARAM id=\"mix\" value=\"55\"/></PARAMETERS>",
+        "<?xml version=\"1.0\"?>\n<!-- saved by hand -->\n<PARAMETERS uiCurrentPresetName='A &amp; B'>\n"
+        "  <PARAM id = 'mix' value = '55' ></PARAM>\n  <!-- note -->\n</PARAMETERS>\n",
+        "<PARAMETERS uiCurrentPresetName=\"&#65;&#x42;\"><PARAM id=\"mix\" value=\"5&#53;\"/>text</PARAMETERS>",
+        "<PARAMETERS><PARAM id=\"mix\" value=\"55\"><![CDATA[<not markup>]]></PARAM></PARAMETERS>",
+    };
+    for (const auto& text : texts)
+    {
+        K27CompressorAudioProcessor p;
+        restore(p, chunkFromText(text));
+        EXPECT_FLOAT_EQ(p.getParameterValue(ParamIDs::mix), 55.0f) << text;
+    }
+}
+
 TEST(StateChunk, MergeRulesForStoredTrees)
 {
     struct Case
@@ -221,7 +262,7 @@ TEST(StateChunk, RestoredValuesCompareEqualToValuesSetByAControl)
     params.set("ratio", "7.77");
     params.set("attack", "150");
     params.set("release", "1e3");
-    params.set("input", " 2.50 ");
+    params.set("input", " +2.50 ");
     params.set("power", "1");
     params.set("tubeCharacter", "2.0");
     params.set("autoGain", "0.6");
@@ -234,6 +275,9 @@ TEST(StateChunk, RestoredValuesCompareEqualToValuesSetByAControl)
     restore(p, chunk);
     ASSERT_TRUE(p.currentPresetModified.load());
     ASSERT_FLOAT_EQ(p.getParameterValue("threshold"), -20.0f);
+    EXPECT_FLOAT_EQ(p.getParameterValue("input"), 2.5f);
+    EXPECT_FLOAT_EQ(p.getParameterValue("release"), 1000.0f);
+    EXPECT_FLOAT_EQ(p.getParameterValue("attack"), 100.0f);
 
     for (const auto* id : ParamIDs::all)
     {
