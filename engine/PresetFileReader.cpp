@@ -1,5 +1,5 @@
 #include "engine/PresetFileReader.h"
-#include "engine/XmlStructureCheck.h"
+#include "engine/StateChunkReader.h"
 
 #include <cmath>
 #include <limits>
@@ -53,8 +53,10 @@ bool PresetFileReader::parse(const juce::MemoryBlock& data, juce::ValueTree& tre
     if (text.substr(0, 3) == "\xEF\xBB\xBF")
         text.remove_prefix(3);
 
-    if (text.empty() || !juce::CharPointer_UTF8::isValidString(text.data(), static_cast<int>(text.size())) ||
-        !XmlStructureCheck::isPlainDocument(text, maxDepth))
+    // A zero byte would cut the text short for the parser, behind the shape check's back.
+    if (text.empty() || text.find('\0') != std::string_view::npos ||
+        !juce::CharPointer_UTF8::isValidString(text.data(), static_cast<int>(text.size())) ||
+        !StateChunkReader::hasSafeShape(text.data(), text.size()))
         return false;
 
     const auto xml = juce::parseXML(juce::String::fromUTF8(text.data(), static_cast<int>(text.size())));

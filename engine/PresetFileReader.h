@@ -2,14 +2,13 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
-// Reads a preset file as untrusted input: a regular file of bounded size, UTF-8 text whose
-// structure and nesting depth are checked before it is parsed, and numbers the engine uses that
-// are finite. Anything else is refused as a whole.
+// Reads a preset file as untrusted input: a regular file of bounded size, UTF-8 text in the plain
+// XML subset that states use (checked, nesting depth included, before the parser sees it, as for a
+// host state chunk), and numbers the engine uses that are finite. Anything else is refused whole.
 class PresetFileReader
 {
 public:
     static constexpr size_t maxFileBytes = 256 * 1024;
-    static constexpr int maxDepth = 16;
 
     // True and the file's tree in result, or false with result untouched.
     static bool read(const juce::File& file, juce::ValueTree& result);

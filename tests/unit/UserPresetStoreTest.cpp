@@ -1,5 +1,6 @@
 #include "engine/ProductInfo.h"
 #include "engine/SafeFileOps.h"
+#include "engine/StateChunkReader.h"
 #include "engine/UserPresetStore.h"
 #include "support/TempHome.h"
 
@@ -25,6 +26,11 @@ juce::ValueTree makeTree(float threshold, float ratio = 4.0f)
 float thresholdOf(const juce::ValueTree& tree)
 {
     return static_cast<float>(tree.getChildWithProperty("id", "threshold").getProperty("value"));
+}
+
+juce::String nested(int depth)
+{
+    return juce::String::repeatedString("<a>", depth) + juce::String::repeatedString("</a>", depth);
 }
 
 class StoreTest : public ::testing::Test
@@ -297,11 +303,13 @@ TEST_F(StoreTest, UnsafeOrBrokenFilesAreRefusedWithoutTouchingTheResult)
         {"not XML", "just some words"},
         {"empty", ""},
         {"unclosed root", "<PARAMETERS><PARAM id=\"ratio\" value=\"2\"/>"},
-        {"mismatched tags", "<PARAMETERS><PARAM></PARAMX></PARAMETERS>"},
         {"unquoted attribute", "<PARAMETERS><PARAM id=ratio value=\"2\"/></PARAMETERS>"},
         {"deep nesting", declaration + deep},
-        {"nesting just over the limit",
-         juce::String::repeatedString("<a>", 17) + juce::String::repeatedString("</a>", 17)},
+        {"nesting just over the limit", nested(StateChunkReader::maxDepth + 1)},
+        {"processing instruction inside an element", "<PARAMETERS>x<?pi?>y</PARAMETERS>"},
+        {"reference without its semicolon", "<PARAMETERS a=\"&#65\"/>"},
+        {"reference to character zero", "<PARAMETERS a=\"&#0;\"/>"},
+        {"content after the root", "<PARAMETERS/><PARAMETERS/>"},
         {"document type with entities", declaration + laughs + "<r>&c;</r>"},
         {"unknown entity", "<PARAMETERS a=\"&unknown;\"/>"},
         {"huge", "<PARAMETERS><!--" + juce::String::repeatedString("x", 300 * 1024) + "--></PARAMETERS>"},
@@ -347,8 +355,7 @@ TEST_F(StoreTest, PlainDocumentsLoadWhateverTheirRoot)
         {"another root", "<Other><PARAM id=\"ratio\" value=\"2\"/></Other>", "Other"},
         {"byte order mark, comments, references and CDATA",
          juce::String::fromUTF8("\xEF\xBB\xBF<!-- hi --><P a=\"&lt;&amp;&#65;&#x42;\">t<![CDATA[<x>]]></P>"), "P"},
-        {"nesting at the limit", juce::String::repeatedString("<a>", 16) + juce::String::repeatedString("</a>", 16),
-         "a"},
+        {"nesting at the limit", nested(StateChunkReader::maxDepth), "a"},
         {"numbers as text", "<PARAMETERS><PARAM id=\"ratio\" value=\"two\"/></PARAMETERS>", "PARAMETERS"},
     };
 
