@@ -1,5 +1,15 @@
 #include "engine/K27CompressorAudioProcessor.h"
 
+#include "engine/FactoryPresets.h"
+#include "engine/FullStateUndoAction.h"
+#include "engine/ScopedProcessingSuspension.h"
+#include "engine/StateChunkReader.h"
+
+#include <charconv>
+#include <cmath>
+#include <optional>
+#include <string>
+
 namespace
 {
 using Layout = juce::AudioProcessorValueTreeState::ParameterLayout;
@@ -56,6 +66,8 @@ K27CompressorAudioProcessor::K27CompressorAudioProcessor()
 
     for (const auto* id : ParamIDs::all)
         valueTreeState.addParameterListener(id, this);
+
+    userPresetStore.setProductInfo(productInfo);
 }
 
 K27CompressorAudioProcessor::~K27CompressorAudioProcessor()
@@ -161,9 +173,361 @@ const juce::String K27CompressorAudioProcessor::getProgramName(int /*index*/)
 
 void K27CompressorAudioProcessor::changeProgramName(int /*index*/, const juce::String& /*newName*/) {}
 
-void K27CompressorAudioProcessor::getStateInformation(juce::MemoryBlock& /*destData*/) {}
+void K27CompressorAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
+{
+    auto state = getFullState();
+    replaceNonFiniteNumbers(state);
+    if (const auto xml = state.createXml())
+        copyXmlToBinary(*xml, destData);
+}
 
-void K27CompressorAudioProcessor::setStateInformation(const void* /*data*/, int /*sizeInBytes*/) {}
+void K27CompressorAudioProcessor::setStateInformation(const void* data, int sizeInBytes)
+{
+    // A chunk is outside input: anything unreadable, oversized or holding unusable numbers is
+    // ignored as a whole, so that a restore either applies completely or changes nothing.
+    const auto tree = StateChunkReader::read(data, sizeInBytes);
+    if (!tree.isValid() || !isRestorableState(tree))
+        return;
+
+    applyState(tree, true);
+    dropPendingTransaction();
+    undoManager.clearUndoHistory();
+    lastPackedState.reset();
+}
+
+//==============================================================================================
+namespace
+{
+namespace StateProps
+{
+inline constexpr const char* id = "id";
+inline constexpr const char* value = "value";
+inline constexpr const char* presetName = "uiCurrentPresetName";
+inline constexpr const char* presetIsUser = "uiCurrentPresetIsUser";
+inline constexpr const char* presetModified = "uiCurrentPresetModified";
+inline constexpr const char* windowWidth = "uiSavedWindowWidth";
+inline constexpr const char* windowHeight = "uiSavedWindowHeight";
+inline constexpr const char* windowSizeSet = "uiSavedWindowSizeSet";
+} // namespace StateProps
+
+// Plain decimal notation only ("-20", "0.5", "1e3"): no "nan", "inf", hex or trailing words. Parsed
+// without the framework's text-to-number conversion, whose exponent arithmetic overflows on texts
+// such as "1e9999999999", and independent of the locale.
+std::optional<double> parseNumberText(const juce::String& text)
+{
+    const auto utf8 = text.trim().toStdString();
+    if (utf8.empty() || utf8.find_first_not_of("0123456789+-.eE") != std::string::npos)
+        return std::nullopt;
+
+    const auto* first = utf8.data();
+    const auto* last = utf8.data() + utf8.size();
+    if (*first == '+')
+        ++first;
+    double number = 0.0;
+    const auto [end, error] = std::from_chars(first, last, number);
+    if (error != std::errc() || end != last)
+        return std::nullopt;
+    return number;
+}
+
+// A stored number as a parameter or the editor size can take it: finite, also once narrowed to
+// float. Empty when the value is anything else.
+std::optional<float> readStoredNumber(const juce::var& stored)
+{
+    double number = 0.0;
+    if (stored.isString())
+    {
+        const auto parsed = parseNumberText(stored.toString());
+        if (!parsed)
+            return std::nullopt;
+        number = *parsed;
+    }
+    else if (stored.isDouble() || stored.isInt() || stored.isInt64() || stored.isBool())
+    {
+        number = static_cast<double>(stored);
+    }
+    else
+    {
+        return std::nullopt;
+    }
+
+    const auto narrowed = static_cast<float>(number);
+    if (!std::isfinite(number) || !std::isfinite(narrowed))
+        return std::nullopt;
+    return narrowed;
+}
+
+// Sets a property as a number even where an equal-looking text is stored (the framework would
+// keep the text, which then compares unequal to the number the parameter writes back).
+void setNumberProperty(juce::ValueTree& tree, const char* name, double number)
+{
+    tree.removeProperty(name, nullptr);
+    tree.setProperty(name, number, nullptr);
+}
+
+void setBoolProperty(juce::ValueTree& tree, const char* name, bool flag)
+{
+    tree.removeProperty(name, nullptr);
+    tree.setProperty(name, flag, nullptr);
+}
+
+void copyRootProperties(const juce::ValueTree& from, juce::ValueTree& to)
+{
+    for (int i = 0; i < from.getNumProperties(); ++i)
+    {
+        const auto name = from.getPropertyName(i);
+        to.setProperty(name, from.getProperty(name), nullptr);
+    }
+}
+} // namespace
+
+juce::ValueTree K27CompressorAudioProcessor::getFullState()
+{
+    auto state = valueTreeState.copyState();
+    {
+        const juce::ScopedLock lock(presetLock);
+        state.removeProperty(StateProps::presetName, nullptr);
+        state.setProperty(StateProps::presetName, currentPresetName, nullptr);
+        setBoolProperty(state, StateProps::presetIsUser, currentPresetIsUser);
+    }
+    setBoolProperty(state, StateProps::presetModified, currentPresetModified.load());
+    setNumberProperty(state, StateProps::windowWidth, static_cast<double>(savedWindowWidth.load()));
+    setNumberProperty(state, StateProps::windowHeight, static_cast<double>(savedWindowHeight.load()));
+    setBoolProperty(state, StateProps::windowSizeSet, savedWindowSizeSet.load());
+    return state;
+}
+
+void K27CompressorAudioProcessor::applyState(const juce::ValueTree& tree, bool restorePresetInfo)
+{
+    if (!tree.isValid())
+        return;
+
+    const juce::ScopedLock processingLock(getCallbackLock());
+
+    const auto name = tree.getProperty(StateProps::presetName, "Presets").toString();
+    const auto isUser = static_cast<bool>(tree.getProperty(StateProps::presetIsUser, false));
+    const auto modified = static_cast<bool>(tree.getProperty(StateProps::presetModified, false));
+
+    auto merged = valueTreeState.copyState();
+    copyRootProperties(tree, merged);
+    mergeParameterChildren(tree, merged);
+
+    applyingState.store(true);
+    valueTreeState.replaceState(merged);
+    publishDiscreteParameterValues();
+    storeParameterValuesAsNumbers();
+    applyingState.store(false);
+
+    if (restorePresetInfo)
+        setCurrentPreset(name, isUser, modified);
+    restoreSavedWindowSize(tree);
+}
+
+bool K27CompressorAudioProcessor::isRestorableState(const juce::ValueTree& tree) const
+{
+    for (const auto& child : tree)
+    {
+        const auto id = child.getProperty(StateProps::id).toString();
+        if (id.isEmpty() || valueTreeState.getParameter(id) == nullptr)
+            continue;
+        if (child.hasProperty(StateProps::value) && !readStoredNumber(child.getProperty(StateProps::value)))
+            return false;
+    }
+    for (const auto* size : {StateProps::windowWidth, StateProps::windowHeight})
+        if (tree.hasProperty(size) && !readStoredNumber(tree.getProperty(size)))
+            return false;
+    return true;
+}
+
+void K27CompressorAudioProcessor::mergeParameterChildren(const juce::ValueTree& incoming, juce::ValueTree& merged) const
+{
+    bool externalSeen = false;
+    for (const auto& child : incoming)
+    {
+        const auto id = child.getProperty(StateProps::id).toString();
+        if (id.isEmpty())
+            continue;
+        auto target = merged.getChildWithProperty(StateProps::id, id);
+        if (!target.isValid())
+            continue;
+
+        // A value no parameter can take is skipped as if the child were absent.
+        std::optional<float> number;
+        if (child.hasProperty(StateProps::value))
+        {
+            number = readStoredNumber(child.getProperty(StateProps::value));
+            if (!number)
+                continue;
+        }
+
+        target.copyPropertiesAndChildrenFrom(child, nullptr);
+        if (number)
+            setNumberProperty(target, StateProps::value, static_cast<double>(*number));
+        externalSeen = externalSeen || id == ParamIDs::externalSidechain;
+    }
+
+    if (!externalSeen)
+    {
+        auto external = merged.getChildWithProperty(StateProps::id, juce::String(ParamIDs::externalSidechain));
+        if (external.isValid())
+            setNumberProperty(external, StateProps::value, 0.0);
+    }
+}
+
+// An on/off parameter keeps whatever normalised value the host last sent (0.72 reads as on), and
+// restoring "on" over it changes nothing inside the parameter tree. The host would go on reading
+// 0.72, so every discrete parameter whose host-visible value is not exactly its restored value is
+// set and reported. Continuous parameters always hold the normalised form of their own value.
+void K27CompressorAudioProcessor::publishDiscreteParameterValues()
+{
+    for (const auto* id : ParamIDs::all)
+    {
+        auto* param = valueTreeState.getParameter(id);
+        if (param == nullptr || !param->isDiscrete())
+            continue;
+        const auto wanted = param->convertTo0to1(getParameterValue(id));
+        if (param->getValue() != wanted)
+            param->setValueNotifyingHost(wanted);
+    }
+}
+
+// The parameter tree holds each value as the number the parameter writes back itself, so a value
+// restored from text (or clamped, or snapped) compares equal to the same value set by a control.
+void K27CompressorAudioProcessor::storeParameterValuesAsNumbers()
+{
+    auto tree = valueTreeState.copyState();
+    bool changed = false;
+    for (auto child : tree)
+    {
+        const auto* raw = valueTreeState.getRawParameterValue(child.getProperty(StateProps::id).toString());
+        if (raw == nullptr)
+            continue;
+        const auto wanted = static_cast<double>(raw->load());
+        const auto* stored = child.getPropertyPointer(StateProps::value);
+        if (stored != nullptr && stored->isDouble() && static_cast<double>(*stored) == wanted)
+            continue;
+        setNumberProperty(child, StateProps::value, wanted);
+        changed = true;
+    }
+    if (changed)
+        valueTreeState.replaceState(tree);
+}
+
+// A non-finite number that reached a parameter (a host may send NaN) would make the whole chunk
+// unreadable on the next restore: the chunk stores that parameter's default instead, and a
+// non-finite saved editor size as not set.
+void K27CompressorAudioProcessor::replaceNonFiniteNumbers(juce::ValueTree& state) const
+{
+    for (auto child : state)
+    {
+        auto* param = valueTreeState.getParameter(child.getProperty(StateProps::id).toString());
+        if (param != nullptr && child.hasProperty(StateProps::value) &&
+            !readStoredNumber(child.getProperty(StateProps::value)))
+            setNumberProperty(child, StateProps::value,
+                              static_cast<double>(param->convertFrom0to1(param->getDefaultValue())));
+    }
+    for (const auto* size : {StateProps::windowWidth, StateProps::windowHeight})
+    {
+        if (!readStoredNumber(state.getProperty(size)))
+        {
+            setNumberProperty(state, size, 500.0);
+            setBoolProperty(state, StateProps::windowSizeSet, false);
+        }
+    }
+}
+
+void K27CompressorAudioProcessor::restoreSavedWindowSize(const juce::ValueTree& tree)
+{
+    const auto sizeSet = static_cast<bool>(tree.getProperty(StateProps::windowSizeSet, savedWindowSizeSet.load()));
+    if (!sizeSet)
+    {
+        savedWindowSizeSet.store(false);
+        return;
+    }
+    const auto width = readStoredNumber(tree.getProperty(StateProps::windowWidth)).value_or(savedWindowWidth.load());
+    const auto height = readStoredNumber(tree.getProperty(StateProps::windowHeight)).value_or(savedWindowHeight.load());
+    savedWindowWidth.store(width);
+    savedWindowHeight.store(height);
+    savedWindowSizeSet.store(true);
+}
+
+//==============================================================================================
+void K27CompressorAudioProcessor::beginFullStateTransaction(const juce::String& name)
+{
+    if (undoRedoBusy.load() || transactionPending)
+        return;
+    undoManager.beginNewTransaction(name);
+    transactionSnapshot = getFullState();
+    transactionPending = true;
+}
+
+void K27CompressorAudioProcessor::endFullStateTransaction()
+{
+    if (!transactionPending)
+        return;
+
+    const auto before = transactionSnapshot;
+    dropPendingTransaction();
+    if (!before.isValid())
+        return;
+
+    const auto after = getFullState();
+    if (before == after || before.isEquivalentTo(after))
+        return;
+
+    auto* action = new FullStateUndoAction(this, before, after, lastPackedState);
+    lastPackedState = action->getPackedAfterState();
+    undoManager.perform(action);
+}
+
+bool K27CompressorAudioProcessor::canUndo() const
+{
+    return undoManager.canUndo();
+}
+
+bool K27CompressorAudioProcessor::canRedo() const
+{
+    return undoManager.canRedo();
+}
+
+void K27CompressorAudioProcessor::undo()
+{
+    stepThroughHistory(false);
+}
+
+void K27CompressorAudioProcessor::redo()
+{
+    stepThroughHistory(true);
+}
+
+void K27CompressorAudioProcessor::stepThroughHistory(bool forward)
+{
+    if (!(forward ? undoManager.canRedo() : undoManager.canUndo()))
+        return;
+    if (undoRedoBusy.exchange(true))
+        return;
+
+    dropPendingTransaction();
+    applyingState.store(true);
+    if (forward)
+        undoManager.redo();
+    else
+        undoManager.undo();
+    applyingState.store(false);
+    undoRedoBusy.store(false);
+}
+
+juce::String K27CompressorAudioProcessor::getCurrentPresetName() const
+{
+    const juce::ScopedLock lock(presetLock);
+    return currentPresetName;
+}
+
+bool K27CompressorAudioProcessor::isCurrentPresetUser() const
+{
+    const juce::ScopedLock lock(presetLock);
+    return currentPresetIsUser;
+}
 
 bool K27CompressorAudioProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
 {
@@ -232,6 +596,148 @@ void K27CompressorAudioProcessor::dropPendingTransaction()
 {
     transactionSnapshot = juce::ValueTree();
     transactionPending = false;
+}
+
+//==============================================================================================
+// Presets and the current-preset record.
+juce::StringArray K27CompressorAudioProcessor::getFactoryPresetNames() const
+{
+    return FactoryPresets::getNames();
+}
+
+juce::StringArray K27CompressorAudioProcessor::getUserPresetNames() const
+{
+    return userPresetStore.getPresetNames();
+}
+
+void K27CompressorAudioProcessor::loadFactoryPreset(const juce::String& name)
+{
+    beginFullStateTransaction("Factory Preset");
+    applyingState.store(true);
+
+    const auto keptOutput = getParameterValue(ParamIDs::output);
+    const auto& row = FactoryPresets::find(name);
+    applyFactoryValues(row.input, row.threshold, row.attack, row.release, row.mix, row.tubeDrive, row.sidechainHPF,
+                       row.stereoLink, row.ratio, row.tubeCharacter, row.autoGain, row.autoRelease, row.transformer,
+                       row.softClipper);
+    setParameterValue(ParamIDs::output, keptOutput);
+
+    applyingState.store(false);
+    setCurrentPreset(name, false, false);
+    endFullStateTransaction();
+}
+
+void K27CompressorAudioProcessor::applyFactoryValues(float input, float threshold, float attack, float release,
+                                                     float mix, float tubeDrive, float sidechainHPF, float stereoLink,
+                                                     float ratio, int character, bool autoGain, bool autoRelease,
+                                                     bool transformer, bool softClipper)
+{
+    const auto onOff = [](bool on) { return on ? 1.0f : 0.0f; };
+
+    setParameterValue(ParamIDs::power, 1.0f);
+    setParameterValue(ParamIDs::input, input);
+    setParameterValue(ParamIDs::threshold, threshold);
+    setParameterValue(ParamIDs::attack, attack);
+    setParameterValue(ParamIDs::release, release);
+    setParameterValue(ParamIDs::mix, mix);
+    setParameterValue(ParamIDs::tubeDrive, tubeDrive);
+    setParameterValue(ParamIDs::sidechainOn, 1.0f);
+    setParameterValue(ParamIDs::externalSidechain, 0.0f);
+    setParameterValue(ParamIDs::sidechainHPF, sidechainHPF);
+    setParameterValue(ParamIDs::stereoLink, stereoLink);
+    setParameterValue(ParamIDs::ratio, ratio);
+    setParameterValue(ParamIDs::tubeCharacter, static_cast<float>(character));
+    setParameterValue(ParamIDs::autoGain, onOff(autoGain));
+    setParameterValue(ParamIDs::autoRelease, onOff(autoRelease));
+    setParameterValue(ParamIDs::transformer, onOff(transformer));
+    setParameterValue(ParamIDs::softClipper, onOff(softClipper));
+}
+
+void K27CompressorAudioProcessor::setParameterValue(const juce::String& parameterID, float value)
+{
+    if (auto* param = valueTreeState.getParameter(parameterID))
+        param->setValueNotifyingHost(param->convertTo0to1(value));
+}
+
+bool K27CompressorAudioProcessor::saveUserPreset(const juce::String& name)
+{
+    const bool ok = userPresetStore.savePreset(name, makeSavablePresetTree());
+    if (ok)
+        setCurrentPreset(name, true, false);
+    return ok;
+}
+
+// The parameter tree as a preset file stores it. A non-finite number that reached a parameter (a
+// host may send NaN) would make the file unloadable: the file gets that parameter's default
+// instead, and a non-finite saved editor size is stored as not set.
+juce::ValueTree K27CompressorAudioProcessor::makeSavablePresetTree()
+{
+    auto tree = valueTreeState.copyState();
+    for (auto child : tree)
+    {
+        auto* param = valueTreeState.getParameter(child.getProperty(StateProps::id).toString());
+        if (param != nullptr && child.hasProperty(StateProps::value) &&
+            !readStoredNumber(child.getProperty(StateProps::value)))
+            setNumberProperty(child, StateProps::value,
+                              static_cast<double>(param->convertFrom0to1(param->getDefaultValue())));
+    }
+    for (const auto* size : {StateProps::windowWidth, StateProps::windowHeight})
+    {
+        if (tree.hasProperty(size) && !readStoredNumber(tree.getProperty(size)))
+        {
+            setNumberProperty(tree, size, 500.0);
+            setBoolProperty(tree, StateProps::windowSizeSet, false);
+        }
+    }
+    return tree;
+}
+
+bool K27CompressorAudioProcessor::loadUserPreset(const juce::String& name)
+{
+    // A file that cannot be applied as a whole changes nothing.
+    juce::ValueTree tree;
+    if (!userPresetStore.loadPreset(name, tree) || !isRestorableState(tree))
+        return false;
+
+    const auto keptOutput = getParameterValue(ParamIDs::output);
+    beginFullStateTransaction("Load User Preset");
+    {
+        const ScopedProcessingSuspension suspension(*this);
+        applyState(tree, false);
+
+        applyingState.store(true);
+        setParameterValue(ParamIDs::output, keptOutput);
+        applyingState.store(false);
+
+        setCurrentPreset(name, true, false);
+        endFullStateTransaction();
+    }
+    return true;
+}
+
+bool K27CompressorAudioProcessor::deleteUserPreset(const juce::String& name)
+{
+    const bool ok = userPresetStore.deletePreset(name);
+    if (ok && isCurrentPresetUser() && getCurrentPresetName().equalsIgnoreCase(name))
+        setCurrentPreset("Presets", false, false);
+    return ok;
+}
+
+bool K27CompressorAudioProcessor::renameUserPreset(const juce::String& oldName, const juce::String& newName)
+{
+    const bool ok = userPresetStore.renamePreset(oldName, newName);
+    if (ok && isCurrentPresetUser() && getCurrentPresetName().equalsIgnoreCase(oldName))
+        setCurrentPreset(newName, true, false);
+    return ok;
+}
+
+juce::String K27CompressorAudioProcessor::getCurrentPresetDisplayName() const
+{
+    const bool modified = currentPresetModified.load();
+    auto name = getCurrentPresetName();
+    if (name.isEmpty())
+        name = "Presets";
+    return modified ? name + " *" : name;
 }
 
 //==============================================================================================

@@ -3,13 +3,17 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "engine/ParameterIDs.h"
+#include "engine/PresettableProcessor.h"
 #include "engine/ProductInfo.h"
 #include "engine/TubeCharacter.h"
+#include "engine/UserPresetStore.h"
 
 #include <array>
 #include <atomic>
+#include <memory>
 
 class K27CompressorAudioProcessor : public juce::AudioProcessor,
+                                    public PresettableProcessor,
                                     public juce::AudioProcessorValueTreeState::Listener
 {
 public:
@@ -42,6 +46,31 @@ public:
 
     bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
 
+    //==========================================================================================
+    // Presets, current preset and undo, as the preset bar reaches them.
+    juce::StringArray getFactoryPresetNames() const override;
+    juce::StringArray getUserPresetNames() const override;
+    void loadFactoryPreset(const juce::String& name) override;
+    bool saveUserPreset(const juce::String& name) override;
+    bool loadUserPreset(const juce::String& name) override;
+    bool deleteUserPreset(const juce::String& name) override;
+    bool renameUserPreset(const juce::String& oldName, const juce::String& newName) override;
+    juce::String getCurrentPresetName() const override;
+    juce::String getCurrentPresetDisplayName() const override;
+    bool isCurrentPresetUser() const override;
+    bool canUndo() const override;
+    bool canRedo() const override;
+    void undo() override;
+    void redo() override;
+
+private:
+    void applyFactoryValues(float input, float threshold, float attack, float release, float mix, float tubeDrive,
+                            float sidechainHPF, float stereoLink, float ratio, int character, bool autoGain,
+                            bool autoRelease, bool transformer, bool softClipper);
+    void setParameterValue(const juce::String& parameterID, float value);
+    juce::ValueTree makeSavablePresetTree();
+
+public:
     //==========================================================================================
     void parameterChanged(const juce::String& parameterID, float newValue) override;
 
@@ -94,6 +123,7 @@ public:
     std::atomic<float> savedWindowHeight{500.0f};
 
 private:
+    UserPresetStore userPresetStore;
     juce::UndoManager undoManager;
     juce::CriticalSection presetLock;
     juce::String currentPresetName{"Presets"};
@@ -111,6 +141,31 @@ private:
     juce::ValueTree transactionSnapshot;
 
     ProductInfo productInfo;
+
+    //==========================================================================================
+    // Whole state, host state chunk and whole-state undo.
+public:
+    // A deep copy of the parameter tree carrying the current-preset record and the saved editor size.
+    juce::ValueTree getFullState();
+    // Merges a stored tree into the parameters by parameter id (and restores the saved editor size,
+    // and with restorePresetInfo the current-preset record).
+    void applyState(const juce::ValueTree& tree, bool restorePresetInfo);
+
+    // One undo step per transaction that changed the whole state; transactions do not nest.
+    void beginFullStateTransaction(const juce::String& name);
+    void endFullStateTransaction();
+
+private:
+    bool isRestorableState(const juce::ValueTree& tree) const;
+    void mergeParameterChildren(const juce::ValueTree& incoming, juce::ValueTree& merged) const;
+    void publishDiscreteParameterValues();
+    void storeParameterValuesAsNumbers();
+    void replaceNonFiniteNumbers(juce::ValueTree& state) const;
+    void restoreSavedWindowSize(const juce::ValueTree& tree);
+    void stepThroughHistory(bool forward);
+
+    // The packed after-state of the last recorded step, which the next step can share.
+    std::shared_ptr<const juce::MemoryBlock> lastPackedState;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(K27CompressorAudioProcessor)
 };

@@ -168,3 +168,85 @@ TEST(VST3Host, ProcessesABlock)
             ASSERT_TRUE(std::isfinite(buffer.getSample(ch, i)));
     instance->releaseResources();
 }
+
+namespace
+{
+// Runs one block so that the plug-in's audio component receives the host's parameter changes.
+void processOneBlock(juce::AudioPluginInstance& instance)
+{
+    juce::AudioBuffer<float> buffer(2, 512);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    instance.processBlock(buffer, midi);
+}
+
+std::vector<float> hostValues(juce::AudioPluginInstance& instance)
+{
+    std::vector<float> values;
+    for (int i = 0; i < 18; ++i)
+        values.push_back(instance.getParameters()[i]->getValue());
+    return values;
+}
+
+juce::MemoryBlock saveState(juce::AudioPluginInstance& instance)
+{
+    juce::MemoryBlock state;
+    instance.getStateInformation(state);
+    return state;
+}
+} // namespace
+
+TEST(VST3Host, StateRoundTripThroughTheHost)
+{
+    // Every parameter away from its default, continuous ones set through their value texts.
+    const char* rawTexts[18] = {"0", "-7.5", "-31.2", "12.5", "3.3", "1234", "61", "4.4", "77",
+                                "1", "0",    "1",     "250",  "42",  "1",    "1",  "1",   "0"};
+    const bool discrete[18] = {true, false, false, false, false, false, false, false, false,
+                               true, true,  true,  false, false, true,  true,  true,  true};
+
+    auto source = createInstance();
+    ASSERT_NE(source, nullptr);
+    source->prepareToPlay(48000.0, 512);
+    const auto& params = source->getParameters();
+    for (int i = 0; i < 18; ++i)
+    {
+        const auto value =
+            discrete[i] ? juce::String(rawTexts[i]).getFloatValue() : params[i]->getValueForText(rawTexts[i]);
+        params[i]->setValueNotifyingHost(value);
+        ASSERT_NE(value, params[i]->getDefaultValue()) << i;
+    }
+    processOneBlock(*source);
+    const auto expected = hostValues(*source);
+    const auto state = saveState(*source);
+
+    auto restored = createInstance();
+    ASSERT_NE(restored, nullptr);
+    restored->prepareToPlay(48000.0, 512);
+    // The host left the restored instance's on/off switches at values that only read as "on":
+    // the restore has to report the stored value anyway.
+    restored->getParameters()[0]->setValueNotifyingHost(0.72f);  // power reads as on
+    restored->getParameters()[16]->setValueNotifyingHost(0.72f); // transformer reads as on
+    processOneBlock(*restored);
+    restored->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+
+    const auto got = hostValues(*restored);
+    for (int i = 0; i < 18; ++i)
+    {
+        if (discrete[i])
+            EXPECT_EQ(got[(size_t)i], expected[(size_t)i]) << params[i]->getName(100);
+        else
+            EXPECT_NEAR(got[(size_t)i], expected[(size_t)i], 1e-6) << params[i]->getName(100);
+        EXPECT_EQ(restored->getParameters()[i]->getCurrentValueAsText(),
+                  source->getParameters()[i]->getCurrentValueAsText())
+            << params[i]->getName(100);
+    }
+    EXPECT_EQ(got[16], 1.0f);
+
+    // A second round trip changes nothing at all.
+    processOneBlock(*restored);
+    auto again = createInstance();
+    ASSERT_NE(again, nullptr);
+    const auto secondState = saveState(*restored);
+    again->setStateInformation(secondState.getData(), static_cast<int>(secondState.getSize()));
+    EXPECT_EQ(hostValues(*again), got);
+}

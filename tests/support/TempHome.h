@@ -3,17 +3,15 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdlib>
+#include <string>
 
 // Points HOME at a fresh empty folder for the lifetime of the object, so that anything written to
 // the per-user data folder lands in a throw-away place.
 class TempHome
 {
 public:
-    TempHome()
-        : folder(juce::File::getSpecialLocation(juce::File::tempDirectory)
-                     .getNonexistentChildFile("k27-home", "", false))
+    TempHome() : folder(makeUniqueFolder())
     {
-        folder.createDirectory();
         if (const char* old = std::getenv("HOME"))
             previous = old;
         ::setenv("HOME", folder.getFullPathName().toRawUTF8(), 1);
@@ -37,6 +35,19 @@ public:
     }
 
 private:
+    // Created atomically under a unique name: test processes run in parallel, and a name that is
+    // merely free at the moment of asking could be taken by two of them.
+    static juce::File makeUniqueFolder()
+    {
+        auto pattern = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                           .getChildFile("k27-home-XXXXXX")
+                           .getFullPathName()
+                           .toStdString();
+        if (::mkdtemp(pattern.data()) == nullptr)
+            std::abort();
+        return juce::File(pattern);
+    }
+
     juce::File folder;
     juce::String previous;
 };

@@ -1,0 +1,12 @@
+#include "engine/ScopedProcessingSuspension.h"
+
+ScopedProcessingSuspension::ScopedProcessingSuspension(juce::AudioProcessor& processorToSuspend)
+    : processor(processorToSuspend)
+{
+    processor.suspendProcessing(true);
+}
+
+ScopedProcessingSuspension::~ScopedProcessingSuspension()
+{
+    processor.suspendProcessing(false);
+}

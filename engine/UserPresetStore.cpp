@@ -1,0 +1,132 @@
+#include "engine/UserPresetStore.h"
+#include "engine/PerUserDataFolder.h"
+#include "engine/PresetFileReader.h"
+#include "engine/SafeFileOps.h"
+
+namespace
+{
+const char* const presetExtension = ".xml";
+
+bool isPresetFileName(const juce::File& file)
+{
+    return file.getFileExtension().equalsIgnoreCase(presetExtension);
+}
+} // namespace
+
+void UserPresetStore::setProductInfo(const ProductInfo& info)
+{
+    productInfo = info;
+}
+
+juce::File UserPresetStore::getUserDataFolder() const
+{
+    return PerUserDataFolder::get(productInfo);
+}
+
+juce::File UserPresetStore::getPresetsFolder() const
+{
+    const auto dataFolder = getUserDataFolder();
+    return dataFolder == juce::File() ? juce::File() : dataFolder.getChildFile("Presets");
+}
+
+juce::String UserPresetStore::sanitisePresetName(const juce::String& name)
+{
+    // Trimmed again after filtering, so that a removed character next to a space cannot leave a
+    // file name that begins or ends with a space (such a name would never be found again).
+    const auto kept =
+        name.trim().retainCharacters("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 _-").trim();
+    return kept.isEmpty() ? juce::String("Preset") : kept;
+}
+
+juce::Array<juce::File> UserPresetStore::findPresetFiles() const
+{
+    juce::Array<juce::File> result;
+    const auto folder = getPresetsFolder();
+    if (folder == juce::File() || !folder.isDirectory())
+        return result;
+
+    for (const auto& file : folder.findChildFiles(juce::File::findFiles, false, "*"))
+        if (isPresetFileName(file))
+            result.add(file);
+    return result;
+}
+
+juce::File UserPresetStore::findExistingFile(const juce::String& sanitisedName) const
+{
+    // An exact match first, so that files differing only in case (placed by hand) stay reachable;
+    // then any file whose name matches ignoring case and surrounding spaces.
+    const auto files = findPresetFiles();
+    for (const auto& file : files)
+        if (file.getFileNameWithoutExtension() == sanitisedName)
+            return file;
+
+    juce::File match;
+    for (const auto& file : files)
+        if (file.getFileNameWithoutExtension().trim().equalsIgnoreCase(sanitisedName) &&
+            (match == juce::File() || file.getFileName() < match.getFileName()))
+            match = file;
+    return match;
+}
+
+juce::File UserPresetStore::getPresetFile(const juce::String& name) const
+{
+    const auto folder = getPresetsFolder();
+    if (folder == juce::File())
+        return {};
+
+    const auto sanitised = sanitisePresetName(name);
+    const auto existing = findExistingFile(sanitised);
+    return existing != juce::File() ? existing : folder.getChildFile(sanitised + presetExtension);
+}
+
+juce::StringArray UserPresetStore::getPresetNames() const
+{
+    juce::StringArray names;
+    for (const auto& file : findPresetFiles())
+        names.add(file.getFileNameWithoutExtension());
+    names.sort(true);
+    return names;
+}
+
+bool UserPresetStore::savePreset(const juce::String& name, const juce::ValueTree& tree)
+{
+    const auto folder = getPresetsFolder();
+    if (folder == juce::File())
+        return false;
+
+    if (!folder.exists())
+        folder.createDirectory();
+
+    if (!tree.isValid())
+        return false;
+
+    const auto xml = tree.createXml();
+    if (xml == nullptr)
+        return false;
+
+    const auto text = xml->toString();
+    return SafeFileOps::writeReplacing(getPresetFile(name), text.toRawUTF8(), text.getNumBytesAsUTF8());
+}
+
+bool UserPresetStore::loadPreset(const juce::String& name, juce::ValueTree& result) const
+{
+    const auto file = getPresetFile(name);
+    return file.existsAsFile() && PresetFileReader::read(file, result);
+}
+
+bool UserPresetStore::deletePreset(const juce::String& name)
+{
+    const auto file = getPresetFile(name);
+    return file.existsAsFile() && file.deleteFile();
+}
+
+bool UserPresetStore::renamePreset(const juce::String& oldName, const juce::String& newName)
+{
+    const auto oldFile = getPresetFile(oldName);
+    const auto newFile = getPresetFile(newName);
+
+    if (!oldFile.existsAsFile() || newName.trim().isEmpty() || newFile.exists())
+        return false;
+
+    return SafeFileOps::moveWithoutReplacing(oldFile, newFile);
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "engine/ProductInfo.h"
+
+#include <juce_data_structures/juce_data_structures.h>
+
+// The user's presets, one XML file per preset in the "Presets" folder of the per-user data folder.
+// Preset names are matched ignoring letter case, as on a case-insensitive file system: "Bass" and
+// "bass" are one preset. Every operation reports success with its result and, on failure, leaves
+// every existing file as it was.
+class UserPresetStore
+{
+public:
+    void setProductInfo(const ProductInfo& info);
+
+    juce::File getUserDataFolder() const;
+    juce::File getPresetsFolder() const;
+
+    static juce::String sanitisePresetName(const juce::String& name);
+
+    // The existing file of the name, or where a new one would be written. Creates nothing.
+    juce::File getPresetFile(const juce::String& name) const;
+
+    juce::StringArray getPresetNames() const;
+
+    bool savePreset(const juce::String& name, const juce::ValueTree& tree);
+    bool loadPreset(const juce::String& name, juce::ValueTree& result) const;
+    bool deletePreset(const juce::String& name);
+    bool renamePreset(const juce::String& oldName, const juce::String& newName);
+
+private:
+    juce::Array<juce::File> findPresetFiles() const;
+    juce::File findExistingFile(const juce::String& sanitisedName) const;
+
+    ProductInfo productInfo;
+};

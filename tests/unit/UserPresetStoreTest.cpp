@@ -1,0 +1,397 @@
+#include "engine/ProductInfo.h"
+#include "engine/SafeFileOps.h"
+#include "engine/StateChunkReader.h"
+#include "engine/UserPresetStore.h"
+#include "support/TempHome.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+namespace
+{
+juce::ValueTree makeTree(float threshold, float ratio = 4.0f)
+{
+    juce::ValueTree tree("PARAMETERS");
+    tree.appendChild(
+        juce::ValueTree("PARAM").setProperty("id", "threshold", nullptr).setProperty("value", threshold, nullptr),
+        nullptr);
+    tree.appendChild(juce::ValueTree("PARAM").setProperty("id", "ratio", nullptr).setProperty("value", ratio, nullptr),
+                     nullptr);
+    return tree;
+}
+
+float thresholdOf(const juce::ValueTree& tree)
+{
+    return static_cast<float>(tree.getChildWithProperty("id", "threshold").getProperty("value"));
+}
+
+juce::String nested(int depth)
+{
+    return juce::String::repeatedString("<a>", depth) + juce::String::repeatedString("</a>", depth);
+}
+
+class StoreTest : public ::testing::Test
+{
+protected:
+    StoreTest() { store.setProductInfo(makeProductInfo()); }
+
+    juce::File presets() const
+    {
+        return home.path().getChildFile(".config/MorvekAudio/K27 Compressor/version_1.2.1/Presets");
+    }
+
+    // A file placed by hand in the presets folder.
+    juce::File put(const juce::String& fileName, const juce::String& text) const
+    {
+        presets().createDirectory();
+        auto file = presets().getChildFile(fileName);
+        EXPECT_TRUE(file.replaceWithText(text, false, false, nullptr));
+        return file;
+    }
+
+    // Names of everything in the presets folder, hidden files included, sorted.
+    juce::StringArray folderContents() const
+    {
+        juce::StringArray names;
+        for (const auto& f : presets().findChildFiles(juce::File::findFilesAndDirectories, false, "*"))
+            names.add(f.getFileName());
+        names.sort(false);
+        return names;
+    }
+
+    TempHome home;
+    UserPresetStore store;
+};
+} // namespace
+
+TEST_F(StoreTest, FoldersComeFromTheProductRecordUnderTheUsersConfigFolder)
+{
+    EXPECT_EQ(store.getUserDataFolder(), home.path().getChildFile(".config/MorvekAudio/K27 Compressor/version_1.2.1"));
+    EXPECT_EQ(store.getPresetsFolder(), presets());
+    EXPECT_EQ(store.getPresetFile("My Mix"), presets().getChildFile("My Mix.xml"));
+
+    // Asking creates nothing; before the first save there is nothing to list, load or delete.
+    juce::ValueTree result;
+    EXPECT_TRUE(store.getPresetNames().isEmpty());
+    EXPECT_FALSE(store.loadPreset("Anything", result));
+    EXPECT_FALSE(store.deletePreset("Anything"));
+    EXPECT_FALSE(store.renamePreset("Anything", "Else"));
+    EXPECT_TRUE(home.contents().isEmpty());
+
+    // The first save creates the whole folder chain.
+    EXPECT_TRUE(store.savePreset("First", makeTree(-10.0f)));
+    EXPECT_TRUE(presets().getChildFile("First.xml").existsAsFile());
+    EXPECT_EQ(store.getPresetNames(), juce::StringArray("First"));
+}
+
+TEST_F(StoreTest, WithoutAProductRecordNothingIsWritten)
+{
+    UserPresetStore unnamed;
+    EXPECT_EQ(unnamed.getUserDataFolder(), juce::File());
+    EXPECT_FALSE(unnamed.savePreset("Lost", makeTree(-10.0f)));
+    EXPECT_TRUE(unnamed.getPresetNames().isEmpty());
+    EXPECT_TRUE(home.contents().isEmpty());
+}
+
+TEST_F(StoreTest, SanitisedNamesRoundTripThroughTheList)
+{
+    struct Case
+    {
+        const char* typed;
+        const char* stored;
+    };
+    const Case cases[] = {
+        {"  My Mix  ", "My Mix"},
+        {"Vocal: Lead/2", "Vocal Lead2"},
+        {"???", "Preset"},
+        {"", "Preset"},
+        {"Bass !", "Bass"},
+        {"! Bass", "Bass"},
+        {"../../escape", "escape"},
+        {"a.b.c", "abc"},
+        {"Under_score-Dash", "Under_score-Dash"},
+        {"Tab\tInside", "TabInside"},
+    };
+
+    float threshold = -1.0f;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.typed);
+        EXPECT_EQ(UserPresetStore::sanitisePresetName(c.typed), c.stored);
+
+        threshold -= 1.0f;
+        ASSERT_TRUE(store.savePreset(c.typed, makeTree(threshold)));
+        EXPECT_TRUE(presets().getChildFile(juce::String(c.stored) + ".xml").existsAsFile());
+
+        // The name the list shows loads, renames and deletes the preset just saved.
+        ASSERT_TRUE(store.getPresetNames().contains(c.stored));
+        juce::ValueTree loaded;
+        ASSERT_TRUE(store.loadPreset(c.stored, loaded));
+        EXPECT_FLOAT_EQ(thresholdOf(loaded), threshold);
+        ASSERT_TRUE(store.renamePreset(c.stored, "Renamed"));
+        EXPECT_TRUE(store.deletePreset("Renamed"));
+        EXPECT_TRUE(store.getPresetNames().isEmpty());
+    }
+}
+
+TEST_F(StoreTest, FilesAreWrittenAsXmlWithCrLfLineBreaks)
+{
+    ASSERT_TRUE(store.savePreset("Text", makeTree(-12.5f)));
+    const auto text = presets().getChildFile("Text.xml").loadFileAsString();
+    EXPECT_TRUE(text.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<PARAMETERS>\r\n")) << text;
+    EXPECT_TRUE(text.contains("<PARAM id=\"threshold\" value=\"-12.5\"/>"));
+}
+
+TEST_F(StoreTest, ListingIsCaseInsensitivelySortedAndShowsOnlyPresetFiles)
+{
+    put("gamma.xml", "<PARAMETERS/>");
+    put("alpha.xml", "<PARAMETERS/>");
+    put("Beta.xml", "<PARAMETERS/>");
+    put("Lead.alt.xml", "<PARAMETERS/>");
+    put("Upper.XML", "<PARAMETERS/>");
+    put("notes.txt", "not a preset");
+    put(".k27-0123456789abcdef.tmp", "<PARAMETERS/>"); // left behind by a crash during a save
+    presets().getChildFile("Old.xml").createDirectory();
+
+    EXPECT_EQ(store.getPresetNames(), juce::StringArray({"alpha", "Beta", "gamma", "Lead.alt", "Upper"}));
+
+    juce::ValueTree upper, result;
+    EXPECT_TRUE(store.loadPreset("Upper", upper));
+    // A listed name with a character the store drops looks for another file.
+    EXPECT_FALSE(store.loadPreset("Lead.alt", result));
+    // A folder is no preset.
+    EXPECT_FALSE(store.loadPreset("Old", result));
+    EXPECT_FALSE(store.deletePreset("Old"));
+    EXPECT_TRUE(presets().getChildFile("Old.xml").isDirectory());
+    EXPECT_FALSE(result.isValid());
+}
+
+TEST_F(StoreTest, NamesDifferingOnlyInCaseAreOnePreset)
+{
+    ASSERT_TRUE(store.savePreset("Bass", makeTree(-10.0f)));
+    ASSERT_TRUE(store.savePreset("bass", makeTree(-20.0f)));
+    ASSERT_TRUE(store.savePreset("Bass!", makeTree(-30.0f)));
+    EXPECT_EQ(folderContents(), juce::StringArray("Bass.xml"));
+
+    juce::ValueTree loaded;
+    ASSERT_TRUE(store.loadPreset("BASS", loaded));
+    EXPECT_FLOAT_EQ(thresholdOf(loaded), -30.0f);
+
+    // Renaming to a name that differs only in case is a rename onto an existing preset.
+    EXPECT_FALSE(store.renamePreset("Bass", "BASS"));
+    EXPECT_TRUE(store.renamePreset("bAsS", "Drums"));
+    EXPECT_EQ(folderContents(), juce::StringArray("Drums.xml"));
+    EXPECT_TRUE(store.deletePreset("DRUMS"));
+    EXPECT_TRUE(folderContents().isEmpty());
+}
+
+TEST_F(StoreTest, FilesPlacedByHandStayReachableUnderTheirListedNames)
+{
+    put("Lead.xml", "<PARAMETERS a=\"upper\"/>");
+    put("lead.xml", "<PARAMETERS a=\"lower\"/>");
+    put(" Spaced .xml", "<PARAMETERS a=\"spaced\"/>");
+
+    juce::ValueTree tree;
+    ASSERT_TRUE(store.loadPreset("Lead", tree));
+    EXPECT_EQ(tree["a"].toString(), "upper");
+    ASSERT_TRUE(store.loadPreset("lead", tree));
+    EXPECT_EQ(tree["a"].toString(), "lower");
+    ASSERT_TRUE(store.loadPreset(" Spaced ", tree));
+    EXPECT_EQ(tree["a"].toString(), "spaced");
+    EXPECT_TRUE(store.deletePreset(" Spaced "));
+    EXPECT_EQ(folderContents(), juce::StringArray({"Lead.xml", "lead.xml"}));
+}
+
+TEST_F(StoreTest, RenameNeverReplacesAnExistingPreset)
+{
+    ASSERT_TRUE(store.savePreset("A", makeTree(-1.0f)));
+    ASSERT_TRUE(store.savePreset("B", makeTree(-2.0f)));
+
+    EXPECT_FALSE(store.renamePreset("A", "B"));
+    EXPECT_FALSE(store.renamePreset("A", "b!"));
+    EXPECT_FALSE(store.renamePreset("A", "   "));
+    EXPECT_FALSE(store.renamePreset("Missing", "C"));
+
+    juce::ValueTree a, b;
+    ASSERT_TRUE(store.loadPreset("A", a));
+    ASSERT_TRUE(store.loadPreset("B", b));
+    EXPECT_FLOAT_EQ(thresholdOf(a), -1.0f);
+    EXPECT_FLOAT_EQ(thresholdOf(b), -2.0f);
+
+    // A name that sanitises to nothing goes to the file of "Preset".
+    EXPECT_TRUE(store.renamePreset("A", "???"));
+    EXPECT_EQ(store.getPresetNames(), juce::StringArray({"B", "Preset"}));
+
+    // A folder in the way of the new name is not replaced either.
+    presets().getChildFile("C.xml").createDirectory();
+    EXPECT_FALSE(store.renamePreset("B", "C"));
+    EXPECT_TRUE(presets().getChildFile("B.xml").existsAsFile());
+}
+
+TEST_F(StoreTest, FailedSavesLeaveEveryFileAsItWas)
+{
+    // A file where the presets folder should be.
+    const auto dataFolder = store.getUserDataFolder();
+    ASSERT_TRUE(dataFolder.createDirectory());
+    ASSERT_TRUE(dataFolder.getChildFile("Presets").replaceWithText("in the way"));
+    EXPECT_FALSE(store.savePreset("Blocked", makeTree(-1.0f)));
+    EXPECT_EQ(dataFolder.getChildFile("Presets").loadFileAsString(), "in the way");
+    EXPECT_TRUE(store.getPresetNames().isEmpty());
+    EXPECT_EQ(dataFolder.findChildFiles(juce::File::findFilesAndDirectories, true).size(), 1);
+    ASSERT_TRUE(dataFolder.getChildFile("Presets").deleteFile());
+
+    ASSERT_TRUE(store.savePreset("Keep", makeTree(-5.0f)));
+
+    // A folder named like the preset file.
+    presets().getChildFile("Folder.xml").createDirectory();
+    presets().getChildFile("Folder.xml").getChildFile("inside.txt").replaceWithText("kept");
+    EXPECT_FALSE(store.savePreset("Folder", makeTree(-1.0f)));
+    EXPECT_EQ(presets().getChildFile("Folder.xml/inside.txt").loadFileAsString(), "kept");
+
+    // A name too long for the file system.
+    EXPECT_FALSE(store.savePreset(juce::String::repeatedString("Long", 80), makeTree(-1.0f)));
+
+    EXPECT_EQ(folderContents(), juce::StringArray({"Folder.xml", "Keep.xml"}));
+    juce::ValueTree keep;
+    ASSERT_TRUE(store.loadPreset("Keep", keep));
+    EXPECT_FLOAT_EQ(thresholdOf(keep), -5.0f);
+}
+
+TEST_F(StoreTest, AWriteErrorMidwayKeepsTheOldFile)
+{
+    ASSERT_TRUE(store.savePreset("Keep", makeTree(-5.0f)));
+    const auto before = presets().getChildFile("Keep.xml").loadFileAsString();
+
+    auto big = makeTree(-6.0f);
+    for (int i = 0; i < 200; ++i)
+        big.appendChild(juce::ValueTree("PARAM").setProperty("id", "extra" + juce::String(i), nullptr), nullptr);
+
+    // The file-size limit makes the write stop partway with an error, as a full disk would.
+    rlimit previous{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = previous;
+    limited.rlim_cur = 1024;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+
+    const bool saved = store.savePreset("Keep", big);
+
+    ::setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(presets().getChildFile("Keep.xml").loadFileAsString(), before);
+    EXPECT_EQ(folderContents(), juce::StringArray("Keep.xml"));
+}
+
+TEST_F(StoreTest, UnsafeOrBrokenFilesAreRefusedWithoutTouchingTheResult)
+{
+    const juce::String declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    const auto deep = juce::String::repeatedString("<a>", 20000) + juce::String::repeatedString("</a>", 20000);
+    const auto laughs = juce::String("<!DOCTYPE r [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;\">"
+                                     "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;\">]>");
+
+    struct Case
+    {
+        const char* what;
+        juce::String text;
+    };
+    const Case cases[] = {
+        {"not XML", "just some words"},
+        {"empty", ""},
+        {"unclosed root", "<PARAMETERS><PARAM id=\"ratio\" value=\"2\"/>"},
+        {"unquoted attribute", "<PARAMETERS><PARAM id=ratio value=\"2\"/></PARAMETERS>"},
+        {"deep nesting", declaration + deep},
+        {"nesting just over the limit", nested(StateChunkReader::maxDepth + 1)},
+        {"processing instruction inside an element", "<PARAMETERS>x<?pi?>y</PARAMETERS>"},
+        {"reference without its semicolon", "<PARAMETERS a=\"&#65\"/>"},
+        {"reference to character zero", "<PARAMETERS a=\"&#0;\"/>"},
+        {"content after the root", "<PARAMETERS/><PARAMETERS/>"},
+        {"document type with entities", declaration + laughs + "<r>&c;</r>"},
+        {"unknown entity", "<PARAMETERS a=\"&unknown;\"/>"},
+        {"huge", "<PARAMETERS><!--" + juce::String::repeatedString("x", 300 * 1024) + "--></PARAMETERS>"},
+        {"NaN value", "<PARAMETERS><PARAM id=\"ratio\" value=\"nan\"/></PARAMETERS>"},
+        {"infinite value", "<PARAMETERS><PARAM id=\"ratio\" value=\"-inf\"/></PARAMETERS>"},
+        {"value beyond float", "<PARAMETERS><PARAM id=\"ratio\" value=\"1e39\"/></PARAMETERS>"},
+        {"infinite editor size", "<PARAMETERS uiSavedWindowWidth=\"1e400\"/>"},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        put("Bad.xml", c.text);
+        juce::ValueTree result("UNTOUCHED");
+        EXPECT_FALSE(store.loadPreset("Bad", result));
+        EXPECT_TRUE(result.hasType("UNTOUCHED"));
+    }
+
+    // Raw bytes: broken UTF-8 and an embedded NUL.
+    for (const auto& bytes :
+         {std::string("<PARAMETERS a=\"\xC3\x28\"/>"), std::string("<PARAMETERS>\0</PARAMETERS>", 26)})
+    {
+        presets().getChildFile("Bad.xml").replaceWithData(bytes.data(), bytes.size());
+        juce::ValueTree result("UNTOUCHED");
+        EXPECT_FALSE(store.loadPreset("Bad", result));
+        EXPECT_TRUE(result.hasType("UNTOUCHED"));
+    }
+}
+
+TEST_F(StoreTest, PlainDocumentsLoadWhateverTheirRoot)
+{
+    struct Case
+    {
+        const char* what;
+        juce::String text;
+        juce::String type;
+    };
+    const Case cases[] = {
+        {"written by the store",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<PARAMETERS>\r\n  <PARAM id=\"ratio\" "
+         "value=\"2.0\"/>\r\n</PARAMETERS>\r\n",
+         "PARAMETERS"},
+        {"another root", "<Other><PARAM id=\"ratio\" value=\"2\"/></Other>", "Other"},
+        {"byte order mark, comments, references and CDATA",
+         juce::String::fromUTF8("\xEF\xBB\xBF<!-- hi --><P a=\"&lt;&amp;&#65;&#x42;\">t<![CDATA[<x>]]></P>"), "P"},
+        {"nesting at the limit", nested(StateChunkReader::maxDepth), "a"},
+        {"numbers as text", "<PARAMETERS><PARAM id=\"ratio\" value=\"two\"/></PARAMETERS>", "PARAMETERS"},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        put("Good.xml", c.text);
+        juce::ValueTree result;
+        ASSERT_TRUE(store.loadPreset("Good", result));
+        EXPECT_TRUE(result.hasType(c.type));
+    }
+}
+
+TEST_F(StoreTest, SpecialFilesAreNoPresets)
+{
+    presets().createDirectory();
+    const auto pipe = presets().getChildFile("Pipe.xml");
+    ASSERT_EQ(::mkfifo(pipe.getFullPathName().toRawUTF8(), 0644), 0);
+    ASSERT_TRUE(juce::File("/dev/zero").createSymbolicLink(presets().getChildFile("Zero.xml"), true));
+
+    juce::ValueTree result;
+    EXPECT_FALSE(store.loadPreset("Pipe", result)); // returns at once instead of waiting for a writer
+    EXPECT_FALSE(store.loadPreset("Zero", result));
+    EXPECT_FALSE(result.isValid());
+}
+
+TEST_F(StoreTest, AnotherVersionStartsWithAnEmptyFolder)
+{
+    ASSERT_TRUE(store.savePreset("Old Version", makeTree(-1.0f)));
+
+    auto info = makeProductInfo();
+    info.version = "1.3.0";
+    UserPresetStore newer;
+    newer.setProductInfo(info);
+    EXPECT_TRUE(newer.getPresetNames().isEmpty());
+    EXPECT_EQ(newer.getPresetsFolder(),
+              home.path().getChildFile(".config/MorvekAudio/K27 Compressor/version_1.3.0/Presets"));
+    EXPECT_EQ(store.getPresetNames(), juce::StringArray("Old Version"));
+}
