@@ -349,3 +349,125 @@ TEST(SignalChain, SoftKneeStaticGainReductionFromADcSidechain)
     EXPECT_NEAR(ReferenceChain<double>::softKnee(-27.0, -30.0, 4.0), 2.25, 1e-12);
     EXPECT_EQ(ReferenceChain<double>::softKnee(-33.0, -30.0, 4.0), 0.0);
 }
+
+// With the external sidechain on, the detector listens to the sidechain only: a silent or absent
+// sidechain lets the gain reduction release completely, so the output converges to that of a
+// processor that never compresses; a loud sidechain compresses a quiet main signal.
+TEST(SignalChain, ExternalSidechainDrivesTheDetector)
+{
+    constexpr double rate = 48000.0;
+    constexpr int length = 144000;
+    const auto from = static_cast<size_t>(length - 4800);
+    Channels loud{programme(length, rate, 1, 0.9f), programme(length, rate, 2, 0.9f)};
+
+    K27CompressorAudioProcessor neverCompresses;
+    apply(neverCompresses, with(ChainSettings{}, [](auto& s) { s.ratio = 1.0f; }));
+    neverCompresses.prepareToPlay(rate, 512);
+    Channels reference = loud;
+    process(neverCompresses, reference, {}, {512});
+
+    for (const int sidechainChannels : {0, 1, 2})
+    {
+        SCOPED_TRACE(testing::Message() << sidechainChannels << " silent sidechain channels");
+        K27CompressorAudioProcessor processor;
+        ASSERT_TRUE(setLayout(processor, 2, sidechainChannels));
+        apply(processor, ChainSettings{});
+        processor.prepareToPlay(rate, 512);
+        Channels main = loud;
+        const Channels silence(static_cast<size_t>(sidechainChannels), std::vector<float>(length, 0.0f));
+        process(processor, main, silence, {512},
+                [&](int block, int)
+                {
+                    if (block == 20)
+                        setRaw(processor, ParamIDs::externalSidechain, 1.0f);
+                });
+        // Compressed before the switch, released after it.
+        EXPECT_LT(rms(main[0], 5000, 10000), 0.9 * rms(reference[0], 5000, 10000));
+        for (size_t ch = 0; ch < 2; ++ch)
+            for (size_t n = from; n < main[ch].size(); ++n)
+                ASSERT_NEAR(main[ch][n], reference[ch][n], 1e-4) << "channel " << ch << ", sample " << n;
+    }
+
+    // A quiet tone stays below the threshold on its own; a loud sidechain pulls it down.
+    K27CompressorAudioProcessor keyed, unkeyed;
+    for (auto* p : {&keyed, &unkeyed})
+    {
+        ASSERT_TRUE(setLayout(*p, 2, 2));
+        apply(*p, with(ChainSettings{}, [&](auto& s) { s.externalSidechain = p == &keyed ? 1.0f : 0.0f; }));
+        p->prepareToPlay(rate, 512);
+    }
+    Channels quiet{sine(length, rate, 440.0, 0.02f), sine(length, rate, 440.0, 0.02f)};
+    Channels quietKeyed = quiet;
+    process(keyed, quietKeyed, loud, {512});
+    process(unkeyed, quiet, loud, {512});
+    const double reductionDb = 20.0 * std::log10(rms(quietKeyed[0], from, length) / rms(quiet[0], from, length));
+    EXPECT_LT(reductionDb, -6.0);
+}
+
+// The meters: the input peak is the largest magnitude after the input gain, the output peak the
+// largest magnitude written, per block; between blocks they fall by 0.88 per block (a block of zero
+// samples included); prepareToPlay leaves them alone; a mono bus lets the second meter fall to zero.
+TEST(SignalChain, PeakLevels)
+{
+    constexpr double rate = 48000.0;
+    K27CompressorAudioProcessor processor;
+    auto settings = ChainSettings{};
+    settings.input = 6.0f;
+    apply(processor, settings);
+    processor.prepareToPlay(rate, 512);
+    const double inputGain = std::pow(10.0, readBack(processor).input / 20.0);
+
+    Channels block{programme(300, rate, 1, 0.4f), std::vector<float>(300, 0.0f)};
+    block[1][100] = -0.5f;
+    const auto input = block;
+    process(processor, block, {}, {300});
+
+    auto largest = [](const std::vector<float>& x)
+    {
+        double m = 0.0;
+        for (float v : x)
+            m = std::max(m, std::abs(static_cast<double>(v)));
+        return m;
+    };
+    EXPECT_NEAR(processor.getInputPeak(0), largest(input[0]) * inputGain, 1e-6);
+    EXPECT_NEAR(processor.getInputPeak(1), 0.5 * inputGain, 1e-6);
+    EXPECT_EQ(processor.getOutputPeak(0), largest(block[0]));
+    EXPECT_EQ(processor.getOutputPeak(1), largest(block[1]));
+
+    // A zero-sample block: one step of decay.
+    std::array<double, 4> before{processor.getInputPeak(0), processor.getInputPeak(1), processor.getOutputPeak(0),
+                                 processor.getOutputPeak(1)};
+    juce::AudioBuffer<float> empty(2, 0);
+    juce::MidiBuffer midi;
+    processor.processBlock(empty, midi);
+    EXPECT_NEAR(processor.getInputPeak(0), before[0] * 0.88, 1e-6);
+    EXPECT_NEAR(processor.getInputPeak(1), before[1] * 0.88, 1e-6);
+    EXPECT_NEAR(processor.getOutputPeak(0), before[2] * 0.88, 1e-6);
+    EXPECT_NEAR(processor.getOutputPeak(1), before[3] * 0.88, 1e-6);
+
+    // Silence in: the input meters fall; the output meters hold the larger of the fall and the block.
+    before = {processor.getInputPeak(0), processor.getInputPeak(1), processor.getOutputPeak(0),
+              processor.getOutputPeak(1)};
+    Channels silence(2, std::vector<float>(64, 0.0f));
+    process(processor, silence, {}, {64});
+    EXPECT_NEAR(processor.getInputPeak(0), before[0] * 0.88, 1e-6);
+    EXPECT_NEAR(processor.getInputPeak(1), before[1] * 0.88, 1e-6);
+    EXPECT_NEAR(processor.getOutputPeak(0), std::max(before[2] * 0.88, largest(silence[0])), 1e-6);
+    EXPECT_NEAR(processor.getOutputPeak(1), std::max(before[3] * 0.88, largest(silence[1])), 1e-6);
+
+    // Mono from here on: preparing keeps the meters, and the second slot only falls.
+    before = {processor.getInputPeak(0), processor.getInputPeak(1), processor.getOutputPeak(0),
+              processor.getOutputPeak(1)};
+    ASSERT_TRUE(setLayout(processor, 1, 0));
+    processor.prepareToPlay(rate, 512);
+    EXPECT_EQ(processor.getInputPeak(1), static_cast<float>(before[1]));
+    EXPECT_EQ(processor.getOutputPeak(0), static_cast<float>(before[2]));
+    Channels mono{programme(128, rate, 2, 0.1f)};
+    for (int b = 1; b <= 3; ++b)
+    {
+        process(processor, mono, {}, {128});
+        EXPECT_NEAR(processor.getInputPeak(1), before[1] * std::pow(0.88, b), 1e-6);
+        EXPECT_NEAR(processor.getOutputPeak(1), before[3] * std::pow(0.88, b), 1e-6);
+    }
+    EXPECT_GT(processor.getInputPeak(0), 0.0f);
+}
