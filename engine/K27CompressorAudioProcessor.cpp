@@ -312,6 +312,29 @@ struct K27CompressorAudioProcessor::ChainScratch
     std::array<float, 2> outputMaximum{};
 };
 
+// A stretch of a block that the chain works through one stage at a time. Every sample still sees
+// exactly the arithmetic of the sample-by-sample chain; running a stage over many samples before
+// the next lets the processor overlap the samples' independent transcendental functions.
+struct K27CompressorAudioProcessor::Chunk
+{
+    static constexpr int capacity = 64;
+    using Samples = std::array<float, capacity>;
+
+    int start = 0; // the chunk's first sample in the block
+    int count = 0;
+    std::array<SampleControls, capacity> controls{};
+    std::array<ToneShape, capacity> tone{};
+    std::array<TubeShape, capacity> firstStageShape{};
+    std::array<Samples, 2> dry{};
+    std::array<Samples, 2> firstStage{};
+    std::array<Samples, 2> level{};
+    std::array<Samples, 2> reduction{};
+    std::array<Samples, 2> colourAmount{};
+    std::array<Samples, 2> wet{};
+    // A memory of the channel went non-finite at this sample: the later stages' memories restart too.
+    std::array<std::array<bool, capacity>, 2> restart{};
+};
+
 K27CompressorAudioProcessor::RawParameters
 K27CompressorAudioProcessor::findRawParameters(const juce::AudioProcessorValueTreeState& state)
 {
@@ -462,47 +485,169 @@ float K27CompressorAudioProcessor::sidechainSample(const ChannelIO& io, int chan
     return io.sidechain[static_cast<size_t>(std::min(channel, io.numSidechain - 1))][sample];
 }
 
-void K27CompressorAudioProcessor::processSample(const ChannelIO& io, int sample, const BlockSettings& block,
-                                                const SampleControls& controls, ChainScratch& scratch)
+void K27CompressorAudioProcessor::prepareChunkControls(Chunk& chunk, const BlockSettings& block, ChainScratch& scratch)
 {
-    if (!(controls.character == scratch.toneCharacter))
+    for (int i = 0; i < chunk.count; ++i)
     {
-        scratch.toneCharacter = controls.character;
-        scratch.tone = makeToneShape(controls.character);
-        scratch.firstStage = makeTubeShape(block.driveAmount, 0.0f, scratch.tone);
+        const auto n = static_cast<size_t>(i);
+        chunk.controls[n] = nextSampleControls();
+        const float character = chunk.controls[n].character;
+        if (!(character == scratch.toneCharacter))
+        {
+            scratch.toneCharacter = character;
+            scratch.tone = makeToneShape(character);
+            scratch.firstStage = makeTubeShape(block.driveAmount, 0.0f, scratch.tone);
+        }
+        chunk.tone[n] = scratch.tone;
+        chunk.firstStageShape[n] = scratch.firstStage;
     }
+}
 
-    std::array<float, 2> dry{};
-    std::array<float, 2> firstStage{};
-    std::array<float, 2> level{};
-
-    // Detector pass: every channel's level for this sample.
+void K27CompressorAudioProcessor::runInputStage(const ChannelIO& io, const BlockSettings& block, Chunk& chunk,
+                                                ChainScratch& scratch)
+{
     for (int ch = 0; ch < io.numMain; ++ch)
     {
         const auto slot = static_cast<size_t>(ch);
-        dry[slot] = io.main[slot][sample];
-        const float x = dry[slot] * block.inputGain;
-        trackPeak(scratch.inputMaximum[slot], x);
-        firstStage[slot] = tubeStage(x, scratch.firstStage);
-        const float detectorInput = lerp(firstStage[slot], sidechainSample(io, ch, sample), controls.externalSidechain);
-        level[slot] = detectLevel(slot, detectorInput, block, controls);
+        const float* input = io.main[slot] + chunk.start;
+        for (size_t n = 0; n < static_cast<size_t>(chunk.count); ++n)
+        {
+            chunk.dry[slot][n] = input[n];
+            const float x = input[n] * block.inputGain;
+            trackPeak(scratch.inputMaximum[slot], x);
+            chunk.firstStage[slot][n] = tubeStage(x, chunk.firstStageShape[n]);
+        }
     }
+}
 
-    const float maxLevel = io.numMain > 1 ? std::max(level[0], level[1]) : level[0];
-
-    // Gain pass: link, gain computer, colour stages, mix and power.
+void K27CompressorAudioProcessor::runDetector(const ChannelIO& io, const BlockSettings& block, Chunk& chunk)
+{
     for (int ch = 0; ch < io.numMain; ++ch)
     {
         const auto slot = static_cast<size_t>(ch);
-        const float linked = (maxLevel - level[slot]) * block.stereoLinkAmount + level[slot] + levelOffset;
-        updateGainReduction(slot, linked, block, controls);
-        const float wet = colourStages(slot, firstStage[slot], block, controls, scratch);
-        const float mixed = ((wet - dry[slot]) * block.mixAmount + dry[slot]) * block.outputGain;
-        // Fully off writes the input itself, whatever the chain computed.
-        const float out = controls.power == 0.0f ? dry[slot] : (mixed - dry[slot]) * controls.power + dry[slot];
-        io.main[slot][sample] = out;
-        trackPeak(scratch.outputMaximum[slot], out);
-        recoverChannelIfNotFinite(slot);
+        for (int i = 0; i < chunk.count; ++i)
+        {
+            const auto n = static_cast<size_t>(i);
+            const auto& controls = chunk.controls[n];
+            const float detectorInput =
+                lerp(chunk.firstStage[slot][n], sidechainSample(io, ch, chunk.start + i), controls.externalSidechain);
+            chunk.level[slot][n] = detectLevel(slot, detectorInput, block, controls);
+            chunk.restart[slot][n] = false;
+            if (!(std::isfinite(hpfPrevInput[slot]) && std::isfinite(hpfPrevOutput[slot]) &&
+                  std::isfinite(envelope[slot]) && std::isfinite(meanSquare[slot])))
+            {
+                hpfPrevInput[slot] = hpfPrevOutput[slot] = envelope[slot] = meanSquare[slot] = 0.0f;
+                chunk.restart[slot][n] = true;
+            }
+        }
+    }
+}
+
+void K27CompressorAudioProcessor::runGainComputer(const ChannelIO& io, const BlockSettings& block, Chunk& chunk)
+{
+    const auto count = static_cast<size_t>(chunk.count);
+    Chunk::Samples maxLevel;
+    for (size_t n = 0; n < count; ++n)
+        maxLevel[n] = io.numMain > 1 ? std::max(chunk.level[0][n], chunk.level[1][n]) : chunk.level[0][n];
+
+    for (size_t slot = 0; slot < static_cast<size_t>(io.numMain); ++slot)
+    {
+        // Stereo link and the soft-knee target; no sample depends on another here.
+        Chunk::Samples target;
+        for (size_t n = 0; n < count; ++n)
+        {
+            const float level = chunk.level[slot][n];
+            const float linked = (maxLevel[n] - level) * block.stereoLinkAmount + level + levelOffset;
+            const float levelDb = juce::Decibels::gainToDecibels(linked, detectorFloorDb);
+            target[n] = softKneeGainReduction(levelDb, block.thresholdDb, block.kneeSlope);
+        }
+
+        // Attack and release smoothing of the gain reduction.
+        float reduction = gainReductionDb[slot];
+        for (size_t n = 0; n < count; ++n)
+        {
+            const float coeff =
+                target[n] > reduction ? block.gainAttackCoeff : releaseCoefficient(reduction, block, chunk.controls[n]);
+            reduction = (reduction - target[n]) * coeff + target[n];
+            chunk.reduction[slot][n] = reduction;
+            chunk.colourAmount[slot][n] = clamp01(reduction / 18.0f);
+            if (chunk.restart[slot][n] || !std::isfinite(reduction))
+            {
+                reduction = 0.0f;
+                chunk.restart[slot][n] = true;
+            }
+        }
+        gainReductionDb[slot] = reduction;
+    }
+}
+
+void K27CompressorAudioProcessor::runColourStages(const ChannelIO& io, const BlockSettings& block, Chunk& chunk)
+{
+    const auto count = static_cast<size_t>(chunk.count);
+    for (size_t slot = 0; slot < static_cast<size_t>(io.numMain); ++slot)
+    {
+        auto& signal = chunk.wet[slot];
+        const auto& g = chunk.colourAmount[slot];
+
+        // Gain reduction, make-up gain and transformer.
+        for (size_t n = 0; n < count; ++n)
+        {
+            const auto& controls = chunk.controls[n];
+            const float reduction = chunk.reduction[slot][n];
+            float y = chunk.firstStage[slot][n] * juce::Decibels::decibelsToGain(-reduction);
+            if (controls.autoGain != 0.0f) // fully off, the make-up gain is exactly 1
+                y = y * juce::Decibels::decibelsToGain(reduction * 0.33f * controls.autoGain);
+
+            // The low-pass follows the signal whatever the switch; fully off, a non-zero y passes as it is.
+            float& lowpass = transformerLowpass[slot];
+            lowpass = (y - lowpass) * 0.075f + lowpass;
+            signal[n] = controls.transformer == 0.0f && y != 0.0f
+                            ? y
+                            : lerp(y, transformerShape(y, lowpass, g[n]), controls.transformer);
+            if (chunk.restart[slot][n] || !std::isfinite(lowpass))
+            {
+                lowpass = 0.0f;
+                chunk.restart[slot][n] = true;
+            }
+        }
+
+        // Second tube stage, driven harder as the gain reduction grows, and drive compensation.
+        for (size_t n = 0; n < count; ++n)
+        {
+            const float pre = (g[n] * 0.5f + 0.36f) * block.driveAmount + 1.0f;
+            const float v = tubeStage(signal[n] * pre, makeTubeShape(block.stage2Drive, g[n], chunk.tone[n])) / pre;
+            signal[n] = v * block.compensationGain;
+        }
+
+        // Soft clipper; fully off, its crossfade adds an exact zero.
+        for (size_t n = 0; n < count; ++n)
+        {
+            const float k = chunk.controls[n].softClipper;
+            const float v = signal[n];
+            signal[n] = k == 0.0f ? v + 0.0f : (std::tanh(v * 1.16f) * 0.96f - v) * k + v;
+        }
+    }
+}
+
+void K27CompressorAudioProcessor::runOutputStage(const ChannelIO& io, const BlockSettings& block, Chunk& chunk,
+                                                 ChainScratch& scratch)
+{
+    for (int ch = 0; ch < io.numMain; ++ch)
+    {
+        const auto slot = static_cast<size_t>(ch);
+        float* output = io.main[slot] + chunk.start;
+        for (size_t n = 0; n < static_cast<size_t>(chunk.count); ++n)
+        {
+            const float wet = onePoleHighPass(chunk.wet[slot][n], block.dcAlpha, dcPrevInput[slot], dcPrevOutput[slot]);
+            const float dry = chunk.dry[slot][n];
+            const float mixed = ((wet - dry) * block.mixAmount + dry) * block.outputGain;
+            const float power = chunk.controls[n].power;
+            // Fully off writes the input itself, whatever the chain computed.
+            output[n] = power == 0.0f ? dry : (mixed - dry) * power + dry;
+            trackPeak(scratch.outputMaximum[slot], output[n]);
+            if (chunk.restart[slot][n] || !(std::isfinite(dcPrevInput[slot]) && std::isfinite(dcPrevOutput[slot])))
+                dcPrevInput[slot] = dcPrevOutput[slot] = 0.0f;
+        }
     }
 }
 
@@ -517,65 +662,15 @@ float K27CompressorAudioProcessor::detectLevel(size_t slot, float detectorInput,
     return envelope[slot] * 0.42f + std::sqrt(std::max(meanSquare[slot], 0.0f)) * 0.58f;
 }
 
-void K27CompressorAudioProcessor::updateGainReduction(size_t slot, float linkedLevel, const BlockSettings& block,
-                                                      const SampleControls& controls)
-{
-    const float levelDb = juce::Decibels::gainToDecibels(linkedLevel, detectorFloorDb);
-    const float target = softKneeGainReduction(levelDb, block.thresholdDb, block.kneeSlope);
-    float& reduction = gainReductionDb[slot];
-    const float coeff = target > reduction ? block.gainAttackCoeff : releaseCoefficient(slot, block, controls);
-    reduction = (reduction - target) * coeff + target;
-}
-
-float K27CompressorAudioProcessor::releaseCoefficient(size_t slot, const BlockSettings& block,
+float K27CompressorAudioProcessor::releaseCoefficient(float reduction, const BlockSettings& block,
                                                       const SampleControls& controls) const
 {
     // Programme-dependent release: longer as the present gain reduction grows.
-    const float amount = clamp01(gainReductionDb[slot] / 14.0f);
+    const float amount = clamp01(reduction / 14.0f);
     const float factor = (amount * 1.15f + 0.65f - 1.0f) * controls.autoRelease + 1.0f;
     if (factor == 1.0f)
         return block.unityReleaseCoeff;
     return timeCoefficient(currentSampleRate, factor * block.releaseMs);
-}
-
-float K27CompressorAudioProcessor::colourStages(size_t slot, float firstStageOutput, const BlockSettings& block,
-                                                const SampleControls& controls, const ChainScratch& scratch)
-{
-    const float reduction = gainReductionDb[slot];
-    const float g = clamp01(reduction / 18.0f);
-
-    float y = firstStageOutput * juce::Decibels::decibelsToGain(-reduction);
-    if (controls.autoGain != 0.0f) // fully off, the make-up gain is exactly 1
-        y = y * juce::Decibels::decibelsToGain(reduction * 0.33f * controls.autoGain);
-
-    // The transformer's low-pass follows the signal whatever the switch; fully off, a non-zero y passes as it is.
-    float& lowpass = transformerLowpass[slot];
-    lowpass = (y - lowpass) * 0.075f + lowpass;
-    const float u =
-        controls.transformer == 0.0f && y != 0.0f ? y : lerp(y, transformerShape(y, lowpass, g), controls.transformer);
-
-    const float pre = (g * 0.5f + 0.36f) * block.driveAmount + 1.0f;
-    float v = tubeStage(u * pre, makeTubeShape(block.stage2Drive, g, scratch.tone)) / pre;
-    v = v * block.compensationGain;
-    // Fully off, the clipper's crossfade adds an exact zero.
-    v = controls.softClipper == 0.0f ? v + 0.0f : (std::tanh(v * 1.16f) * 0.96f - v) * controls.softClipper + v;
-    return onePoleHighPass(v, block.dcAlpha, dcPrevInput[slot], dcPrevOutput[slot]);
-}
-
-void K27CompressorAudioProcessor::recoverChannelIfNotFinite(size_t slot)
-{
-    auto states = {&envelope,      &meanSquare,         &gainReductionDb, &hpfPrevInput,
-                   &hpfPrevOutput, &transformerLowpass, &dcPrevInput,     &dcPrevOutput};
-    bool finite = true;
-    for (auto* state : states)
-        finite = finite && std::isfinite((*state)[slot]);
-    if (finite)
-        return;
-
-    // A sample that was not a number, infinite or too large to square has spoilt this channel's memories:
-    // start the channel afresh, as after prepareToPlay.
-    for (auto* state : states)
-        (*state)[slot] = 0.0f;
 }
 
 void K27CompressorAudioProcessor::publishPeaks(const ChainScratch& scratch)
@@ -597,8 +692,17 @@ void K27CompressorAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer,
 
     const auto block = readBlockSettings();
     ChainScratch scratch;
-    for (int n = 0; n < io.numSamples; ++n)
-        processSample(io, n, block, nextSampleControls(), scratch);
+    Chunk chunk;
+    for (chunk.start = 0; chunk.start < io.numSamples; chunk.start += Chunk::capacity)
+    {
+        chunk.count = std::min(Chunk::capacity, io.numSamples - chunk.start);
+        prepareChunkControls(chunk, block, scratch);
+        runInputStage(io, block, chunk, scratch);
+        runDetector(io, block, chunk);
+        runGainComputer(io, block, chunk);
+        runColourStages(io, block, chunk);
+        runOutputStage(io, block, chunk, scratch);
+    }
 
     publishPeaks(scratch);
 }

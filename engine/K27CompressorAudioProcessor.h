@@ -114,6 +114,7 @@ private:
     struct BlockSettings;  // values read and derived once per block
     struct SampleControls; // the eight smoothed controls of one sample
     struct ChainScratch;   // per-block caches and the block's peak maxima
+    struct Chunk;          // a stretch of samples worked through one stage at a time
 
     static RawParameters findRawParameters(const juce::AudioProcessorValueTreeState& state);
     static float readRaw(const std::atomic<float>* raw);
@@ -126,15 +127,14 @@ private:
     ChannelIO findChannels(juce::AudioBuffer<float>& buffer) const;
     BlockSettings readBlockSettings();
     SampleControls nextSampleControls();
-    void processSample(const ChannelIO& io, int sample, const BlockSettings& block, const SampleControls& controls,
-                       ChainScratch& scratch);
+    void prepareChunkControls(Chunk& chunk, const BlockSettings& block, ChainScratch& scratch);
+    void runInputStage(const ChannelIO& io, const BlockSettings& block, Chunk& chunk, ChainScratch& scratch);
+    void runDetector(const ChannelIO& io, const BlockSettings& block, Chunk& chunk);
+    void runGainComputer(const ChannelIO& io, const BlockSettings& block, Chunk& chunk);
+    void runColourStages(const ChannelIO& io, const BlockSettings& block, Chunk& chunk);
+    void runOutputStage(const ChannelIO& io, const BlockSettings& block, Chunk& chunk, ChainScratch& scratch);
     float detectLevel(size_t slot, float detectorInput, const BlockSettings& block, const SampleControls& controls);
-    void updateGainReduction(size_t slot, float linkedLevel, const BlockSettings& block,
-                             const SampleControls& controls);
-    float releaseCoefficient(size_t slot, const BlockSettings& block, const SampleControls& controls) const;
-    float colourStages(size_t slot, float firstStageOutput, const BlockSettings& block, const SampleControls& controls,
-                       const ChainScratch& scratch);
-    void recoverChannelIfNotFinite(size_t slot);
+    float releaseCoefficient(float reduction, const BlockSettings& block, const SampleControls& controls) const;
     void publishPeaks(const ChainScratch& scratch);
 
     RawParameters rawParameters = findRawParameters(valueTreeState);
