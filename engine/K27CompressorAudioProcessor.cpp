@@ -184,7 +184,7 @@ ToneShape makeToneShape(float character)
     return tone;
 }
 
-// A tube stage's curve for one drive and gain-reduction amount.
+// A tube stage's curve for one drive and gain-reduction amount (0 to 1).
 struct TubeShape
 {
     float k = 1.0f;
@@ -194,14 +194,14 @@ struct TubeShape
     float normaliser = 1.0f;
 };
 
-TubeShape makeTubeShape(float drive, float reduction, const ToneShape& tone)
+TubeShape makeTubeShape(float drive, float reductionAmount, const ToneShape& tone)
 {
     const float e = juce::jlimit(0.0f, 1.65f, drive);
     TubeShape shape;
-    shape.k = (reduction * 1.2f + 2.3f) * e * tone.driveScale + 1.0f;
+    shape.k = (reductionAmount * 1.2f + 2.3f) * e * tone.driveScale + 1.0f;
     shape.bias = tone.bias;
     shape.tanhBias = tone.tanhBias;
-    shape.weight = juce::jlimit(0.0f, 0.9f, ((e * 0.92f + 0.4f) + reduction * 0.22f) * tone.amount);
+    shape.weight = juce::jlimit(0.0f, 0.9f, ((e * 0.92f + 0.4f) + reductionAmount * 0.22f) * tone.amount);
     shape.normaliser = 1.0f / ((shape.k - 1.0f) * 0.14f + 1.0f);
     return shape;
 }
@@ -213,10 +213,10 @@ float tubeStage(float x, const TubeShape& shape)
 }
 
 // The transformer's saturation; the caller has already moved its low-pass memory on.
-float transformerShape(float y, float lowpass, float reduction)
+float transformerShape(float y, float lowpass, float reductionAmount)
 {
-    const float t = std::tanh(((reduction * 0.1f + 0.1f) * lowpass + y) * (reduction * 0.6f + 1.0f));
-    return (t - y) * (reduction * 0.18f + 0.1f) + y;
+    const float t = std::tanh(((reductionAmount * 0.1f + 0.1f) * lowpass + y) * (reductionAmount * 0.6f + 1.0f));
+    return (t - y) * (reductionAmount * 0.18f + 0.1f) + y;
 }
 
 float onePoleHighPass(float x, float alpha, float& prevInput, float& prevOutput)

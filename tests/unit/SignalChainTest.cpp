@@ -92,6 +92,9 @@ TEST(SignalChain, MatchesTheReferenceArithmetic)
                   s.tubeDrive = 0.0f, s.sidechainHPF = 20.0f, s.output = 24.0f;
               }),
          30},
+        {"30 Hz: switches and character jump", 30.0, 2, 2, defaults,
+         with(heavy(), [](auto& s) { s.tubeCharacter = 0.0f, s.softClipper = 0.0f; }), 10},
+        {"sample rate 0", 0.0, 1, 0, defaults, heavy(), 10},
         {"half mix, auto gain only", 48000.0, 2, 0,
          with(defaults, [](auto& s) { s.mix = 50.0f, s.autoGain = 1.0f, s.softClipper = 0.0f; }),
          with(defaults, [](auto& s) { s.mix = 0.0f, s.transformer = 1.0f; }), 40},
@@ -114,10 +117,11 @@ TEST(SignalChain, MatchesTheReferenceArithmetic)
         for (int b = 0; b < numBlocks; ++b)
             total += blockSizes[static_cast<size_t>(b) % blockSizes.size()];
         Channels main, sidechain;
+        const double signalRate = std::max(c.sampleRate, 8000.0);
         for (int ch = 0; ch < c.numMain; ++ch)
-            main.push_back(programme(total, c.sampleRate, static_cast<std::uint32_t>(ch + 1), 0.9f));
+            main.push_back(programme(total, signalRate, static_cast<std::uint32_t>(ch + 1), 0.9f));
         for (int ch = 0; ch < c.numSidechain; ++ch)
-            sidechain.push_back(programme(total, c.sampleRate, static_cast<std::uint32_t>(ch + 7), 0.7f));
+            sidechain.push_back(programme(total, signalRate, static_cast<std::uint32_t>(ch + 7), 0.7f));
         const auto input = main;
 
         auto exactOut = convert<double>(main);
