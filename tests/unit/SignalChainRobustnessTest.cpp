@@ -1,0 +1,356 @@
+#include "support/AllocationCounter.h"
+#include "support/ChainTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <limits>
+
+using namespace chaintest;
+
+namespace
+{
+ChainSettings everythingOn()
+{
+    ChainSettings s;
+    s.threshold = -30.0f;
+    s.tubeCharacter = 3.0f;
+    s.externalSidechain = 1.0f;
+    s.autoGain = 1.0f;
+    s.autoRelease = 1.0f;
+    s.transformer = 1.0f;
+    return s;
+}
+
+bool sameBits(const std::vector<float>& a, const std::vector<float>& b)
+{
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
+}
+
+bool allFinite(const std::vector<float>& x, size_t from)
+{
+    for (size_t n = from; n < x.size(); ++n)
+        if (!std::isfinite(x[n]))
+            return false;
+    return true;
+}
+
+double largestDifference(const std::vector<float>& a, const std::vector<float>& b, size_t from)
+{
+    double largest = 0.0;
+    for (size_t n = from; n < a.size(); ++n)
+        largest = std::max(largest, std::abs(static_cast<double>(a[n]) - b[n]));
+    return largest;
+}
+} // namespace
+
+//==============================================================================================
+// One sample that is not a number, infinite, or so large that squaring it overflows, on the main
+// input or the sidechain, spoils at most that sample: afterwards the output is finite again, the
+// meters stay finite, and the chain converges to what it would have done without the bad sample.
+TEST(SignalChainRobustness, BadSamplesDoNotPoisonTheChain)
+{
+    struct BadSample
+    {
+        const char* name;
+        bool inSidechain;
+        float value;
+        float inputDb;
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    const BadSample cases[] = {
+        {"NaN on the main input", false, std::numeric_limits<float>::quiet_NaN(), 0.0f},
+        {"+Inf on the main input", false, inf, 0.0f},
+        {"-Inf on the main input", false, -inf, 0.0f},
+        {"1e30 on the main input", false, 1e30f, 0.0f},
+        {"largest float at +36 dB input", false, std::numeric_limits<float>::max(), 36.0f},
+        {"NaN on the sidechain", true, std::numeric_limits<float>::quiet_NaN(), 0.0f},
+        {"-Inf on the sidechain", true, -inf, 0.0f},
+        {"1e30 on the sidechain", true, 1e30f, 0.0f},
+    };
+    constexpr double rate = 48000.0;
+    constexpr int length = 96000, badAt = 1000;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto settings = everythingOn();
+        settings.externalSidechain = c.inSidechain ? 1.0f : 0.0f;
+        settings.input = c.inputDb;
+
+        Channels main{programme(length, rate, 1, 0.5f), programme(length, rate, 2, 0.5f)};
+        Channels sidechain{programme(length, rate, 5, 0.5f), programme(length, rate, 6, 0.5f)};
+        Channels cleanMain = main;
+        const Channels cleanSidechain = sidechain;
+        (c.inSidechain ? sidechain : main)[0][badAt] = c.value;
+
+        K27CompressorAudioProcessor spoilt, clean;
+        for (auto* p : {&spoilt, &clean})
+        {
+            ASSERT_TRUE(setLayout(*p, 2, 2));
+            apply(*p, settings);
+            p->prepareToPlay(rate, 512);
+        }
+        std::array<bool, 4> peaksFinite{true, true, true, true};
+        process(spoilt, main, sidechain, {512},
+                [&](int, int)
+                {
+                    for (int slot = 0; slot < 2; ++slot)
+                    {
+                        peaksFinite[static_cast<size_t>(slot)] =
+                            peaksFinite[static_cast<size_t>(slot)] && std::isfinite(spoilt.getInputPeak(slot));
+                        peaksFinite[static_cast<size_t>(slot + 2)] =
+                            peaksFinite[static_cast<size_t>(slot + 2)] && std::isfinite(spoilt.getOutputPeak(slot));
+                    }
+                });
+        process(clean, cleanMain, cleanSidechain, {512});
+
+        for (size_t ch = 0; ch < 2; ++ch)
+        {
+            EXPECT_TRUE(allFinite(main[ch], badAt + 1)) << "channel " << ch;
+            EXPECT_LT(largestDifference(main[ch], cleanMain[ch], length - 4800), 1e-4) << "channel " << ch;
+        }
+        for (const bool finite : peaksFinite)
+            EXPECT_TRUE(finite);
+        if (!std::isfinite(c.value))
+        {
+            for (int slot = 0; slot < 2; ++slot)
+            {
+                EXPECT_NEAR(spoilt.getInputPeak(slot), clean.getInputPeak(slot), 1e-6);
+                EXPECT_NEAR(spoilt.getOutputPeak(slot), clean.getOutputPeak(slot), 1e-4);
+            }
+        }
+    }
+}
+
+// Fully off, the output is the input bit for bit: signed zeros, subnormals, huge values, NaN
+// payloads and infinities included, and whatever the chain's memories hold.
+TEST(SignalChainRobustness, PowerOffWritesTheInputBitForBit)
+{
+    constexpr double rate = 44100.0;
+    constexpr int length = 6000;
+    std::vector<float> specials{-0.0f,
+                                0.0f,
+                                1e-40f,
+                                -1e-45f,
+                                1e30f,
+                                -3e38f,
+                                std::numeric_limits<float>::max(),
+                                std::numeric_limits<float>::infinity(),
+                                -std::numeric_limits<float>::infinity(),
+                                std::numeric_limits<float>::quiet_NaN()};
+    std::uint32_t payloadNaN = 0x7fc12345u;
+    specials.push_back(0.0f);
+    std::memcpy(&specials.back(), &payloadNaN, sizeof(float));
+
+    struct PowerCase
+    {
+        const char* name;
+        int numMain;
+        int numSidechain;
+        bool offFromTheStart;
+    };
+    const PowerCase cases[] = {{"stereo, off from the start", 2, 2, true},
+                               {"mono, off from the start", 1, 0, true},
+                               {"stereo, switched off after extreme input", 2, 2, false},
+                               {"mono with stereo sidechain, switched off", 1, 2, false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        K27CompressorAudioProcessor processor;
+        ASSERT_TRUE(setLayout(processor, c.numMain, c.numSidechain));
+        auto settings = everythingOn();
+        settings.input = 36.0f;
+        settings.power = c.offFromTheStart ? 0.0f : 1.0f;
+        apply(processor, settings);
+        processor.prepareToPlay(rate, 256);
+
+        Channels main, sidechain;
+        for (int ch = 0; ch < c.numMain; ++ch)
+        {
+            main.push_back(programme(length, rate, static_cast<std::uint32_t>(ch + 1), 0.8f));
+            for (size_t i = 0; i < specials.size(); ++i)
+                main.back()[37 * i + 11 + static_cast<size_t>(ch)] = specials[i];
+            for (size_t i = 0; i < specials.size(); ++i)
+                main.back()[static_cast<size_t>(length) - 500 + 29 * i] = specials[i];
+        }
+        for (int ch = 0; ch < c.numSidechain; ++ch)
+            sidechain.push_back(programme(length, rate, static_cast<std::uint32_t>(ch + 9), 0.8f));
+        const auto input = main;
+
+        const int switchBlock = 4;
+        process(processor, main, sidechain, {256},
+                [&](int block, int)
+                {
+                    if (block == switchBlock && !c.offFromTheStart)
+                        setRaw(processor, ParamIDs::power, 0.0f);
+                });
+        const size_t from = c.offFromTheStart ? 0 : static_cast<size_t>(switchBlock * 256 + 882 - 1);
+        for (size_t ch = 0; ch < main.size(); ++ch)
+        {
+            const std::vector<float> tail(main[ch].begin() + static_cast<long>(from), main[ch].end());
+            const std::vector<float> expected(input[ch].begin() + static_cast<long>(from), input[ch].end());
+            EXPECT_TRUE(sameBits(tail, expected)) << "channel " << ch;
+        }
+    }
+}
+
+// The output does not depend on how the host cuts the stream into blocks: one sample, odd sizes,
+// blocks of zero samples and blocks far larger than the size announced in prepareToPlay.
+TEST(SignalChainRobustness, BlockSizesDoNotChangeTheOutput)
+{
+    constexpr double rate = 48000.0;
+    constexpr int length = 30000;
+    const std::vector<std::vector<int>> schedules{{8192},           {512},          {1}, {7, 0, 1, 8192, 0, 300},
+                                                  {64, 0, 0, 4099}, {2048, 1, 8191}};
+
+    std::vector<Channels> outputs;
+    for (const auto& schedule : schedules)
+    {
+        K27CompressorAudioProcessor processor;
+        ASSERT_TRUE(setLayout(processor, 2, 2));
+        apply(processor, ChainSettings{});
+        processor.prepareToPlay(rate, 64);
+        // Changed after preparing, so that every switch is still ramping when the stream starts.
+        apply(processor, everythingOn());
+
+        Channels main{programme(length, rate, 1, 0.7f), programme(length, rate, 2, 0.7f)};
+        const Channels sidechain{programme(length, rate, 3, 0.7f), programme(length, rate, 4, 0.7f)};
+        process(processor, main, sidechain, schedule);
+        outputs.push_back(main);
+    }
+    for (size_t i = 1; i < outputs.size(); ++i)
+        for (size_t ch = 0; ch < 2; ++ch)
+            EXPECT_TRUE(sameBits(outputs[i][ch], outputs[0][ch])) << "schedule " << i << ", channel " << ch;
+}
+
+// A block of zero samples only lets the meters fall by one step; a buffer without main channels
+// changes nothing at all; a buffer with fewer channels than the layout names is read only as far
+// as it goes.
+TEST(SignalChainRobustness, EmptyAndShortBuffers)
+{
+    constexpr double rate = 48000.0;
+    juce::MidiBuffer midi;
+    auto makeProcessor = [&](int numSidechain)
+    {
+        auto p = std::make_unique<K27CompressorAudioProcessor>();
+        EXPECT_TRUE(setLayout(*p, 2, numSidechain));
+        apply(*p, everythingOn());
+        p->prepareToPlay(rate, 512);
+        return p;
+    };
+    Channels first{programme(2048, rate, 1, 0.7f), programme(2048, rate, 2, 0.7f)};
+    Channels second{programme(2048, rate, 3, 0.7f), programme(2048, rate, 4, 0.7f)};
+    const Channels sidechain{programme(2048, rate, 5, 0.7f), programme(2048, rate, 6, 0.7f)};
+
+    auto interrupted = makeProcessor(2);
+    auto straight = makeProcessor(2);
+    Channels a1 = first, a2 = second, b1 = first, b2 = second;
+    process(*interrupted, a1, sidechain, {2048});
+    process(*straight, b1, sidechain, {2048});
+
+    const float input0 = interrupted->getInputPeak(0), output1 = interrupted->getOutputPeak(1);
+    juce::AudioBuffer<float> noChannels(0, 256);
+    interrupted->processBlock(noChannels, midi);
+    EXPECT_EQ(interrupted->getInputPeak(0), input0);
+    EXPECT_EQ(interrupted->getOutputPeak(1), output1);
+
+    juce::AudioBuffer<float> noSamples(4, 0);
+    interrupted->processBlock(noSamples, midi);
+    EXPECT_FLOAT_EQ(interrupted->getInputPeak(0), input0 * 0.88f);
+    EXPECT_FLOAT_EQ(interrupted->getOutputPeak(1), output1 * 0.88f);
+
+    process(*interrupted, a2, sidechain, {2048});
+    process(*straight, b2, sidechain, {2048});
+    for (size_t ch = 0; ch < 2; ++ch)
+        EXPECT_TRUE(sameBits(a2[ch], b2[ch])) << "channel " << ch;
+
+    // The layout has a stereo sidechain, but the host passes only the main channels, or one more.
+    for (const int sidechainChannels : {0, 1})
+    {
+        auto shortBuffers = makeProcessor(2);
+        auto matchingLayout = makeProcessor(sidechainChannels);
+        Channels viaShort = first, viaLayout = first;
+        const Channels available(sidechain.begin(), sidechain.begin() + sidechainChannels);
+        process(*shortBuffers, viaShort, available, {512});
+        process(*matchingLayout, viaLayout, available, {512});
+        for (size_t ch = 0; ch < 2; ++ch)
+            EXPECT_TRUE(sameBits(viaShort[ch], viaLayout[ch])) << sidechainChannels << " sidechain channels";
+    }
+}
+
+// prepareToPlay clears the chain's memories and snaps the smoothers to the present settings, so the
+// processor then behaves exactly like a new one; the meters keep their values.
+TEST(SignalChainRobustness, PrepareStartsTheChainAfreshButKeepsTheMeters)
+{
+    constexpr double rate = 44100.0;
+    K27CompressorAudioProcessor used, fresh;
+    ASSERT_TRUE(setLayout(used, 2, 2));
+    ASSERT_TRUE(setLayout(fresh, 2, 2));
+    apply(used, ChainSettings{});
+    used.prepareToPlay(48000.0, 512);
+    Channels history{programme(30000, rate, 1, 0.9f), programme(30000, rate, 2, 0.9f)};
+    const Channels sidechain{programme(30000, rate, 3, 0.9f), programme(30000, rate, 4, 0.9f)};
+    process(used, history, sidechain, {512});
+
+    // Settings changed just before preparing again are taken as they are, without a fade.
+    apply(used, everythingOn());
+    apply(fresh, everythingOn());
+    const std::array<float, 4> meters{used.getInputPeak(0), used.getInputPeak(1), used.getOutputPeak(0),
+                                      used.getOutputPeak(1)};
+    used.prepareToPlay(rate, 512);
+    fresh.prepareToPlay(rate, 512);
+    EXPECT_EQ(used.getInputPeak(0), meters[0]);
+    EXPECT_EQ(used.getInputPeak(1), meters[1]);
+    EXPECT_EQ(used.getOutputPeak(0), meters[2]);
+    EXPECT_EQ(used.getOutputPeak(1), meters[3]);
+
+    Channels a{programme(10000, rate, 5, 0.9f), programme(10000, rate, 6, 0.9f)};
+    Channels b = a;
+    process(used, a, sidechain, {512});
+    process(fresh, b, sidechain, {512});
+    for (size_t ch = 0; ch < 2; ++ch)
+        EXPECT_TRUE(sameBits(a[ch], b[ch])) << "channel " << ch;
+}
+
+// The audio thread allocates nothing: not per block, not when a setting changes, not for a block
+// larger than announced, a block of zero samples or a buffer without channels.
+TEST(SignalChainRobustness, ProcessingDoesNotAllocate)
+{
+    constexpr double rate = 48000.0;
+    for (const int numMain : {1, 2})
+    {
+        SCOPED_TRACE(numMain);
+        K27CompressorAudioProcessor processor;
+        ASSERT_TRUE(setLayout(processor, numMain, 2));
+        apply(processor, ChainSettings{});
+        processor.prepareToPlay(rate, 256);
+
+        juce::MidiBuffer midi;
+        std::vector<juce::AudioBuffer<float>> buffers;
+        for (const int size : {256, 1, 8192, 0, 777})
+        {
+            buffers.emplace_back(numMain + 2, size);
+            for (int ch = 0; ch < numMain + 2; ++ch)
+            {
+                const auto signal = programme(size, rate, static_cast<std::uint32_t>(ch), 0.8f);
+                if (size > 0)
+                    buffers.back().copyFrom(ch, 0, signal.data(), size);
+            }
+        }
+        buffers.emplace_back(0, 128);
+
+        int allocations = 0;
+        for (int round = 0; round < 3; ++round)
+        {
+            apply(processor, round == 1 ? everythingOn() : ChainSettings{});
+            for (auto& buffer : buffers)
+            {
+                const AllocationCounter counter;
+                processor.processBlock(buffer, midi);
+                allocations += counter.count();
+            }
+        }
+        EXPECT_EQ(allocations, 0);
+    }
+}
