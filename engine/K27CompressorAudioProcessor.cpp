@@ -1023,7 +1023,7 @@ void K27CompressorAudioProcessor::replaceNonFiniteNumbers(juce::ValueTree& state
     }
     for (const auto* size : {StateProps::windowWidth, StateProps::windowHeight})
     {
-        if (!readStoredNumber(state.getProperty(size)))
+        if (state.hasProperty(size) && !readStoredNumber(state.getProperty(size)))
         {
             setNumberProperty(state, size, 500.0);
             setBoolProperty(state, StateProps::windowSizeSet, false);
@@ -1262,28 +1262,12 @@ bool K27CompressorAudioProcessor::saveUserPreset(const juce::String& name)
     return ok;
 }
 
-// The parameter tree as a preset file stores it. A non-finite number that reached a parameter (a
-// host may send NaN) would make the file unloadable: the file gets that parameter's default
-// instead, and a non-finite saved editor size is stored as not set.
+// The parameter tree as a preset file stores it, with any non-finite number replaced so that the
+// file always loads again.
 juce::ValueTree K27CompressorAudioProcessor::makeSavablePresetTree()
 {
     auto tree = valueTreeState.copyState();
-    for (auto child : tree)
-    {
-        auto* param = valueTreeState.getParameter(child.getProperty(StateProps::id).toString());
-        if (param != nullptr && child.hasProperty(StateProps::value) &&
-            !readStoredNumber(child.getProperty(StateProps::value)))
-            setNumberProperty(child, StateProps::value,
-                              static_cast<double>(param->convertFrom0to1(param->getDefaultValue())));
-    }
-    for (const auto* size : {StateProps::windowWidth, StateProps::windowHeight})
-    {
-        if (tree.hasProperty(size) && !readStoredNumber(tree.getProperty(size)))
-        {
-            setNumberProperty(tree, size, 500.0);
-            setBoolProperty(tree, StateProps::windowSizeSet, false);
-        }
-    }
+    replaceNonFiniteNumbers(tree);
     return tree;
 }
 
