@@ -26,7 +26,7 @@ inline constexpr const char* softClipper = "softClipper";
 
 // The host's order.
 inline constexpr std::array<const char*, 18> all{
-    power,     input,         threshold,   ratio,             attack,       release,
-    mix,       output,        tubeDrive,   tubeCharacter,     sidechainOn,  externalSidechain,
-    sidechainHPF, stereoLink, autoGain,    autoRelease,       transformer,  softClipper};
+    power,        input,      threshold, ratio,         attack,      release,
+    mix,          output,     tubeDrive, tubeCharacter, sidechainOn, externalSidechain,
+    sidechainHPF, stereoLink, autoGain,  autoRelease,   transformer, softClipper};
 } // namespace ParamIDs
