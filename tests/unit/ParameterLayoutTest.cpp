@@ -134,8 +134,7 @@ TEST(ParameterLayout, SkewFactorsMatchTheTable)
 
     K27CompressorAudioProcessor processor;
     for (const auto& s : skews)
-        EXPECT_NEAR(processor.valueTreeState.getParameter(s.id)->getNormalisableRange().skew, s.skew, 2.0e-6f)
-            << s.id;
+        EXPECT_NEAR(processor.valueTreeState.getParameter(s.id)->getNormalisableRange().skew, s.skew, 2.0e-6f) << s.id;
 }
 
 TEST(ParameterLayout, FloatValuesSnapToTheInterval)
@@ -149,7 +148,8 @@ TEST(ParameterLayout, FloatValuesSnapToTheInterval)
             param->setValueNotifyingHost(normalised);
             const double raw = processor.getParameterValue(id);
             // Allow for the float's own resolution at large values.
-            EXPECT_NEAR(raw * 100.0, std::round(raw * 100.0), 1.0e-3 + std::abs(raw) * 1.0e-5) << id << " at " << normalised;
+            EXPECT_NEAR(raw * 100.0, std::round(raw * 100.0), 1.0e-3 + std::abs(raw) * 1.0e-5)
+                << id << " at " << normalised;
         }
     }
 

@@ -55,8 +55,7 @@ TEST(ProcessorCore, BusLayoutTable)
 
     K27CompressorAudioProcessor processor;
     for (const auto& c : cases)
-        EXPECT_EQ(processor.isBusesLayoutSupported(makeLayout(c.mainIn, c.sidechain, c.mainOut)), c.accepted)
-            << c.name;
+        EXPECT_EQ(processor.isBusesLayoutSupported(makeLayout(c.mainIn, c.sidechain, c.mainOut)), c.accepted) << c.name;
 
     // Without a sidechain bus at all the main path decides alone.
     juce::AudioProcessor::BusesLayout noSidechain;

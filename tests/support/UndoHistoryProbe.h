@@ -1,0 +1,7 @@
+#pragma once
+
+#include "engine/K27CompressorAudioProcessor.h"
+
+// The names of the processor's undoable steps, oldest first. The processor keeps its history to itself;
+// the tests read it to check that each gesture leaves exactly one step under the right name.
+juce::StringArray undoStepNames(K27CompressorAudioProcessor& processor);
