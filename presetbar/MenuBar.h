@@ -13,7 +13,7 @@
 
 // The strip across the top of the editor: undo, redo, the preset menu, saving and the display-size
 // menu. It reaches the engine only through PresettableProcessor and polls it every 125 ms.
-class MenuBar : public juce::Component, private juce::Timer
+class MenuBar : public juce::Component, public juce::Timer
 {
 public:
     enum GuiScalePreset : int
@@ -28,6 +28,16 @@ public:
     // Menu item identifiers of the display-size menu.
     static constexpr int settingsMenuFirstSizeId = 920001;
     static constexpr int settingsMenuMakeDefaultId = 920007;
+
+    // Menu item identifiers of the preset menu: base + the preset's index in its list.
+    static constexpr int factoryPresetIdBase = 1000;
+    static constexpr int userLoadIdBase = 2000;
+    static constexpr int userRenameIdBase = 5000;
+    static constexpr int userDeleteIdBase = 8000;
+    static constexpr int presetsMenuLastId = 910000;
+
+    static constexpr int messageBoxTimeoutMs = 3000;
+    static constexpr int minimumDialogHeight = 175;
 
     MenuBar();
     ~MenuBar() override;
@@ -114,6 +124,8 @@ private:
     void timerCallback() override;
 
     void setUpButtons();
+    bool saveAndConfirm(const juce::String& name);
+    void showRenameSuccess(const juce::String& oldName, const juce::String& newName);
     void replaceExistingPreset(const juce::String& oldName, const juce::String& newName);
     juce::String makeBackupName(const juce::String& newName) const;
     void showConfirmation(const juce::String& title, const juce::String& message, const juce::String& confirmText,

@@ -27,7 +27,7 @@ public:
 
 private:
     void drawMakeDefaultCheckbox(juce::Graphics& g, juce::Rectangle<int> inner, juce::Rectangle<int>& textArea,
-                                 bool isTicked);
+                                 bool isTicked, int checkSpacing);
 
     float itemFontHeight = 14.0f;
     float sectionHeaderFontHeight = 13.0f;
