@@ -22,21 +22,22 @@ int clampWidth(int wanted, int minimum, int maximum)
     return wanted < minimum ? minimum : juce::jmin(wanted, maximum);
 }
 
-double scaleFactor(int preset)
+double scaleFactor(MenuBar::GuiScalePreset preset)
 {
     switch (preset)
     {
-    case 0:
+    case MenuBar::scale50:
         return 0.5;
-    case 1:
+    case MenuBar::scale75:
         return 0.75;
-    case 3:
-        return 1.25;
-    case 4:
-        return 1.5;
-    default:
+    case MenuBar::scale100:
         return 1.0;
+    case MenuBar::scale125:
+        return 1.25;
+    case MenuBar::scale150:
+        return 1.5;
     }
+    return 1.0;
 }
 } // namespace
 
@@ -51,6 +52,7 @@ K27CompressorAudioProcessorEditor::K27CompressorAudioProcessorEditor(K27Compress
       displayAreaFinder(std::move(finder))
 {
     setResizable(true, true);
+    wirePresetBar();
 
     addAndMakeVisible(panel);
     addAndMakeVisible(menuBar);
@@ -114,9 +116,20 @@ void K27CompressorAudioProcessorEditor::applyWindowSize()
     setSize(defaultSize.getWidth(), defaultSize.getHeight());
 }
 
-void K27CompressorAudioProcessorEditor::applyGuiScalePreset(int preset)
+void K27CompressorAudioProcessorEditor::wirePresetBar()
+{
+    menuBar.setProcessor(&audioProcessor);
+    menuBar.setProductInfo(productInfo);
+    menuBar.enableSettingsButton();
+    currentGuiScalePreset = menuBar.loadDefaultGuiScalePreset();
+    menuBar.setGuiScalePreset(currentGuiScalePreset);
+    menuBar.setGuiScalePresetCallback([this](MenuBar::GuiScalePreset preset) { applyGuiScalePreset(preset); });
+}
+
+void K27CompressorAudioProcessorEditor::applyGuiScalePreset(MenuBar::GuiScalePreset preset)
 {
     currentGuiScalePreset = preset;
+    menuBar.setGuiScalePreset(preset);
     audioProcessor.savedWindowSizeSet.store(false);
     applyWindowSize();
     resized();

@@ -4,6 +4,7 @@
 
 #include "editor/K27GUI.h"
 #include "engine/ProductInfo.h"
+#include "presetbar/MenuBar.h"
 
 #include <functional>
 
@@ -27,7 +28,7 @@ public:
     void resized() override;
 
     void applyWindowSize();
-    void applyGuiScalePreset(int preset);
+    void applyGuiScalePreset(MenuBar::GuiScalePreset preset);
 
 private:
     struct SizeLimits
@@ -39,6 +40,7 @@ private:
         int maxH = 1;
     };
 
+    void wirePresetBar();
     juce::Rectangle<int> findDisplayArea() const;
     juce::Rectangle<int> findDesktopDisplayArea() const;
     juce::Rectangle<int> computeDefaultSize() const;
@@ -51,9 +53,9 @@ private:
     K27CompressorAudioProcessor& audioProcessor;
     ProductInfo productInfo;
     K27GUI panel;
-    juce::Component menuBar;
+    MenuBar menuBar;
     bool isApplyingWindowSize = false;
-    int currentGuiScalePreset = 2;
+    MenuBar::GuiScalePreset currentGuiScalePreset = MenuBar::scale100;
     DisplayAreaFinder displayAreaFinder;
 
     friend class K27EditorTestAccess;

@@ -48,7 +48,7 @@ class K27EditorTestAccess
 {
 public:
     static K27GUI& panel(K27CompressorAudioProcessorEditor& editor) { return editor.panel; }
-    static juce::Component& menuBar(K27CompressorAudioProcessorEditor& editor) { return editor.menuBar; }
+    static MenuBar& menuBar(K27CompressorAudioProcessorEditor& editor) { return editor.menuBar; }
 };
 
 namespace EditorTestSupport
