@@ -98,6 +98,9 @@ K27GUI::~K27GUI()
     powerButton.removeMouseListener(this);
     for (auto* toggle : switchesInAttachmentOrder())
         toggle->removeMouseListener(this);
+    // A press still held on the power button or a switch never sees its release now: close its
+    // transaction, or every later one would be swallowed by it.
+    audioProcessor.endFullStateTransaction();
 
     // The attachments detach from their controls, so they go while every control still exists.
     for (auto* attachment : sliderAttachmentsInOrder())

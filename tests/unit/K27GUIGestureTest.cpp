@@ -193,3 +193,20 @@ TEST_F(PanelGestures, ClickingAValueLabelOpensItsEditor)
     label.hideEditor(true);
     EXPECT_TRUE(steps().isEmpty());
 }
+
+TEST_F(PanelGestures, APressStillHeldWhenThePanelCloses)
+{
+    auto second = std::make_unique<K27GUI>(processor);
+    second->setSize(1000, 577);
+    second->addToDesktop(juce::ComponentPeer::windowIsTemporary);
+    second->setVisible(true);
+    Mouse onSecond(*second);
+    onSecond.pause();
+    onSecond.down(centreOf(K27GUITestAccess::powerButton(*second)));
+    second.reset();
+
+    const auto preset = processor.getFactoryPresetNames()[1];
+    processor.loadFactoryPreset(preset);
+    EXPECT_EQ(steps(), juce::StringArray{"Factory Preset"});
+    mouse->up({5, 5});
+}
