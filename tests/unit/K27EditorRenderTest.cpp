@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using namespace EditorTestSupport;
 using Access = K27GUITestAccess;
 
@@ -88,6 +90,78 @@ TEST_F(PanelPainting, DrawsTheFillAndPlateWithTheMarginOfTheHeight)
     EXPECT_EQ(image.getPixelAt(995, 300), juce::Colour(0xff19120d));
     EXPECT_EQ(image.getPixelAt(500, 594), juce::Colour(0xff19120d));
     EXPECT_NE(image.getPixelAt(500, 300), juce::Colour(0xff19120d));
+}
+
+namespace
+{
+bool hasExactColour(const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour)
+{
+    area = area.getIntersection(image.getBounds());
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (image.getPixelAt(x, y) == colour)
+                return true;
+    return false;
+}
+
+juce::Image paintOnly(K27GUI& gui)
+{
+    juce::Image image(juce::Image::ARGB, gui.getWidth(), gui.getHeight(), true);
+    juce::Graphics g(image);
+    gui.paint(g);
+    return image;
+}
+} // namespace
+
+TEST_F(PanelPainting, CaptionsShowThePowerAndTheSwitchStates)
+{
+    const juce::Colour white(0xffffffff);
+    const juce::Colour inactive(0xff7e7264);
+    const auto inputCaption = Access::knobCell(gui, input).toNearestInt().withHeight(40).translated(0, -20);
+    auto& softClip = *Access::switches(gui)[5];    // on by default
+    auto& transformer = *Access::switches(gui)[4]; // off by default
+    ASSERT_TRUE(softClip.getToggleState());
+    ASSERT_FALSE(transformer.getToggleState());
+    // The middle of the caption: neighbouring captions reach a little under each switch.
+    const auto captionUnder = [](ToggleSwitch& s)
+    { return juce::Rectangle<int>(s.getBounds().getCentreX() - 10, s.getBottom() - 10, 20, 30); };
+
+    auto image = paintOnly(gui);
+    EXPECT_TRUE(hasExactColour(image, inputCaption, white));
+    EXPECT_TRUE(hasExactColour(image, captionUnder(softClip), white));
+    EXPECT_FALSE(hasExactColour(image, captionUnder(transformer), white));
+
+    StateTestSupport::setRaw(processor, ParamIDs::power, 0.0f);
+    image = paintOnly(gui);
+    EXPECT_FALSE(hasExactColour(image, inputCaption, white));
+    EXPECT_TRUE(hasExactColour(image, inputCaption, inactive));
+    EXPECT_FALSE(hasExactColour(image, captionUnder(softClip), white));
+}
+
+TEST_F(PanelPainting, CharacterButtonsShowTheSelectionWhilePowered)
+{
+    const juce::Colour white(0xffffffff);
+    const auto buttons = Access::characterButtons(gui);
+    const auto selected = [&buttons, white]
+    {
+        std::vector<size_t> lit;
+        for (size_t i = 0; i < buttons.size(); ++i)
+            if (hasExactColour(WidgetPainting::render(*buttons[i]), {0, 0, 1000, 1000}, white))
+                lit.push_back(i);
+        return lit;
+    };
+
+    StateTestSupport::setRaw(processor, ParamIDs::tubeCharacter, 1.0f);
+    gui.updateCharacterButtons();
+    EXPECT_EQ(selected(), std::vector<size_t>{1});
+
+    StateTestSupport::setRaw(processor, ParamIDs::tubeCharacter, 3.0f);
+    gui.timerCallback();
+    EXPECT_EQ(selected(), std::vector<size_t>{3});
+
+    StateTestSupport::setRaw(processor, ParamIDs::power, 0.0f);
+    gui.timerCallback();
+    EXPECT_TRUE(selected().empty());
 }
 
 TEST(EditorPicture, RendersTheWholeEditorAtItsDefaultSize)
