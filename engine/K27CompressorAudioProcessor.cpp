@@ -1,5 +1,7 @@
 #include "engine/K27CompressorAudioProcessor.h"
 
+#include "editor/K27CompressorAudioProcessorEditor.h"
+
 #include "engine/FactoryPresets.h"
 #include "engine/FullStateUndoAction.h"
 #include "engine/ScopedProcessingSuspension.h"
@@ -741,7 +743,7 @@ bool K27CompressorAudioProcessor::isMidiEffect() const
 
 juce::AudioProcessorEditor* K27CompressorAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor(*this);
+    return new K27CompressorAudioProcessorEditor(*this);
 }
 
 bool K27CompressorAudioProcessor::hasEditor() const

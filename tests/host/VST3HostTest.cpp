@@ -250,3 +250,34 @@ TEST(VST3Host, StateRoundTripThroughTheHost)
     again->setStateInformation(secondState.getData(), static_cast<int>(secondState.getSize()));
     EXPECT_EQ(hostValues(*again), got);
 }
+
+TEST(VST3Host, EditorOpensWithItsSizeAndClosesCleanly)
+{
+    if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+        GTEST_SKIP() << "needs a display (run under xvfb-run)";
+
+    auto instance = createInstance();
+    ASSERT_NE(instance, nullptr);
+    ASSERT_TRUE(instance->hasEditor());
+
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor(instance->createEditorIfNeeded());
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(instance->getActiveEditor(), editor.get());
+
+        // The first opening takes 0.55 of the display's usable height at the aspect ratio 1.56.
+        const auto area = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+        const auto expectedHeight = static_cast<int>(std::round(static_cast<float>(area.getHeight()) * 0.55f));
+        EXPECT_NEAR(editor->getHeight(), expectedHeight, 1);
+        EXPECT_NEAR(editor->getWidth() / static_cast<double>(editor->getHeight()), 1.56, 0.005);
+    }
+    EXPECT_EQ(instance->getActiveEditor(), nullptr);
+
+    // A second opening comes back at the size the first one saved.
+    std::unique_ptr<juce::AudioProcessorEditor> again(instance->createEditorIfNeeded());
+    ASSERT_NE(again, nullptr);
+    EXPECT_NEAR(again->getWidth() / static_cast<double>(again->getHeight()), 1.56, 0.005);
+    again.reset();
+    EXPECT_EQ(instance->getActiveEditor(), nullptr);
+    instance.reset();
+}

@@ -1,0 +1,213 @@
+#include "editor/K27CompressorAudioProcessorEditor.h"
+
+#include "engine/K27CompressorAudioProcessor.h"
+
+#include <cmath>
+
+namespace
+{
+int roundHalfAway(double value)
+{
+    return static_cast<int>(std::round(value));
+}
+
+int roundHalfAway(float value)
+{
+    return static_cast<int>(std::round(value));
+}
+
+// wanted clamped to the minimum when below it, else to the maximum.
+int clampWidth(int wanted, int minimum, int maximum)
+{
+    return wanted < minimum ? minimum : juce::jmin(wanted, maximum);
+}
+
+double scaleFactor(MenuBar::GuiScalePreset preset)
+{
+    switch (preset)
+    {
+    case MenuBar::scale50:
+        return 0.5;
+    case MenuBar::scale75:
+        return 0.75;
+    case MenuBar::scale100:
+        return 1.0;
+    case MenuBar::scale125:
+        return 1.25;
+    case MenuBar::scale150:
+        return 1.5;
+    }
+    return 1.0;
+}
+} // namespace
+
+K27CompressorAudioProcessorEditor::K27CompressorAudioProcessorEditor(K27CompressorAudioProcessor& owner)
+    : K27CompressorAudioProcessorEditor(owner, {})
+{
+}
+
+K27CompressorAudioProcessorEditor::K27CompressorAudioProcessorEditor(K27CompressorAudioProcessor& owner,
+                                                                     DisplayAreaFinder finder)
+    : juce::AudioProcessorEditor(owner), audioProcessor(owner), productInfo(makeProductInfo()), panel(owner),
+      displayAreaFinder(std::move(finder))
+{
+    setResizable(true, true);
+    wirePresetBar();
+
+    addAndMakeVisible(panel);
+    addAndMakeVisible(menuBar);
+
+    applyWindowSize();
+}
+
+K27CompressorAudioProcessorEditor::~K27CompressorAudioProcessorEditor() = default;
+
+void K27CompressorAudioProcessorEditor::paint(juce::Graphics&) {}
+
+void K27CompressorAudioProcessorEditor::resized()
+{
+    const auto width = getWidth();
+    const auto height = getHeight();
+    const auto stripHeight = roundHalfAway(static_cast<float>(height) * productInfo.menuBarHeightFraction);
+    menuBar.setBounds(0, 0, width, stripHeight);
+    panel.setBounds(0, stripHeight, width, height - stripHeight);
+
+    if (isApplyingWindowSize)
+        return;
+
+    const auto minWidth = juce::roundToInt(productInfo.minWidth);
+    const auto minHeight = juce::jmax(1, roundHalfAway(minWidth / aspectRatio()));
+    if (width >= minWidth && height >= minHeight)
+        saveWindowSize(width, height);
+}
+
+void K27CompressorAudioProcessorEditor::saveWindowSize(int width, int height)
+{
+    audioProcessor.savedWindowWidth.store(static_cast<float>(width));
+    audioProcessor.savedWindowHeight.store(static_cast<float>(height));
+    audioProcessor.savedWindowSizeSet.store(true);
+}
+
+void K27CompressorAudioProcessorEditor::applyWindowSize()
+{
+    const juce::ScopedValueSetter<bool> applying(isApplyingWindowSize, true);
+
+    const auto defaultSize = computeDefaultSize();
+    const auto limits = computeSizeLimits(findDisplayArea());
+
+    const auto savedWidth =
+        clampWidth(juce::roundToInt(audioProcessor.savedWindowWidth.load()), limits.minW, limits.maxW);
+    const auto savedHeight =
+        clampWidth(juce::roundToInt(audioProcessor.savedWindowHeight.load()), limits.minH, limits.maxH);
+    const auto sizeIsSaved = audioProcessor.savedWindowSizeSet.load();
+
+    setResizable(true, true);
+    setResizeLimits(limits.minW, limits.minH, limits.maxW, limits.maxH);
+    if (auto* boundsConstrainer = getConstrainer())
+        boundsConstrainer->setFixedAspectRatio(limits.aspect);
+
+    if (sizeIsSaved)
+    {
+        setSize(savedWidth, savedHeight);
+        return;
+    }
+
+    saveWindowSize(defaultSize.getWidth(), defaultSize.getHeight());
+    setSize(defaultSize.getWidth(), defaultSize.getHeight());
+}
+
+void K27CompressorAudioProcessorEditor::wirePresetBar()
+{
+    menuBar.setProcessor(&audioProcessor);
+    menuBar.setProductInfo(productInfo);
+    menuBar.enableSettingsButton();
+    currentGuiScalePreset = menuBar.loadDefaultGuiScalePreset();
+    menuBar.setGuiScalePreset(currentGuiScalePreset);
+    menuBar.setGuiScalePresetCallback([this](MenuBar::GuiScalePreset preset) { applyGuiScalePreset(preset); });
+}
+
+void K27CompressorAudioProcessorEditor::applyGuiScalePreset(MenuBar::GuiScalePreset preset)
+{
+    currentGuiScalePreset = preset;
+    menuBar.setGuiScalePreset(preset);
+    audioProcessor.savedWindowSizeSet.store(false);
+    applyWindowSize();
+    resized();
+    repaint();
+}
+
+double K27CompressorAudioProcessorEditor::aspectRatio() const
+{
+    return juce::jmax(0.1, static_cast<double>(productInfo.aspectRatio));
+}
+
+K27CompressorAudioProcessorEditor::SizeLimits
+K27CompressorAudioProcessorEditor::computeSizeLimits(juce::Rectangle<int> displayArea) const
+{
+    SizeLimits limits;
+    limits.aspect = aspectRatio();
+    limits.maxW = juce::jmax(1, juce::jmin(displayArea.getWidth(), roundHalfAway(productInfo.maxWidth)));
+    limits.minW = juce::jmax(1, juce::jmin(limits.maxW, roundHalfAway(productInfo.minWidth)));
+    limits.minH = juce::jmax(1, roundHalfAway(limits.minW / limits.aspect));
+    limits.maxH = juce::jmax(limits.minH, roundHalfAway(limits.maxW / limits.aspect));
+    return limits;
+}
+
+juce::Rectangle<int> K27CompressorAudioProcessorEditor::findDisplayArea() const
+{
+    if (displayAreaFinder)
+        return displayAreaFinder(getScreenBounds());
+    return findDesktopDisplayArea();
+}
+
+juce::Rectangle<int> K27CompressorAudioProcessorEditor::findDesktopDisplayArea() const
+{
+    const auto& displays = juce::Desktop::getInstance().getDisplays();
+    if (const auto* display = displays.getDisplayForRect(getScreenBounds()))
+        return display->userArea;
+    if (const auto* primary = displays.getPrimaryDisplay())
+        return primary->userArea;
+    return displays.getRectangleList(true).getBounds();
+}
+
+juce::Rectangle<int> K27CompressorAudioProcessorEditor::computeDefaultSize() const
+{
+    const auto area = findDisplayArea();
+    const auto limits = computeSizeLimits(area);
+    const auto aspect = limits.aspect;
+
+    const auto fraction = juce::jlimit(0.1f, 1.0f, productInfo.initialHeightFraction);
+    const auto baseHeight = juce::jmax(1, roundHalfAway(static_cast<float>(area.getHeight()) * fraction));
+    const auto baseWidth = juce::jmax(1, roundHalfAway(baseHeight * aspect));
+
+    auto width = clampWidth(baseWidth, limits.minW, limits.maxW);
+    auto height = juce::jmax(1, roundHalfAway(width / aspect));
+    if (height > area.getHeight())
+    {
+        height = juce::jmax(1, area.getHeight());
+        width = juce::jmax(1, juce::jmin(area.getWidth(), roundHalfAway(area.getHeight() * aspect)));
+    }
+
+    const auto factor = scaleFactor(currentGuiScalePreset);
+    return fitSizeToDisplay(area, aspect, limits.minW, limits.maxW, juce::jmax(1, roundHalfAway(width * factor)),
+                            juce::jmax(1, roundHalfAway(height * factor)));
+}
+
+juce::Rectangle<int> K27CompressorAudioProcessorEditor::fitSizeToDisplay(juce::Rectangle<int> displayArea,
+                                                                         double aspect, int minW, int maxW,
+                                                                         int wantedWidth, int wantedHeight) const
+{
+    const auto w1 = clampWidth(wantedWidth, minW, maxW);
+    const auto widthScale = w1 > 0 ? static_cast<double>(maxW) / w1 : 1.0;
+    const auto heightScale = static_cast<double>(displayArea.getHeight()) / juce::jmax(1, wantedHeight);
+    const auto scale = juce::jmin(heightScale, widthScale, 1.0);
+
+    auto width = clampWidth(juce::jmax(1, roundHalfAway(w1 * scale)), minW, maxW);
+    auto height = juce::jmax(1, roundHalfAway(width / aspect));
+    if (height > displayArea.getHeight())
+    {
+        height = juce::jmax(1, displayArea.getHeight());
+        width = juce::jmax(1, juce::jmin(maxW, roundHalfAway(displayArea.getHeight() * aspect)));
+    }
+    return {0, 0, width, height};
+}

@@ -1,0 +1,651 @@
+#include "editor/K27GUI.h"
+
+#include "editor/PanelFont.h"
+#include "editor/SkinImages.h"
+#include "engine/K27CompressorAudioProcessor.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr int timerIntervalMs = 33;
+
+const juce::String editTransaction{"Edit K27"};
+const juce::String toggleTransaction{"Toggle K27"};
+const juce::String characterTransaction{"Change K27 Character"};
+const juce::String valueTransaction{"Edit K27 Value"};
+
+// Panel painting.
+constexpr juce::uint32 panelFill = 0xff19120d;
+constexpr juce::uint32 lampPowered = 0xfaffffff;
+constexpr juce::uint32 lampUnpowered = 0x96ffffff;
+constexpr juce::uint32 knobCaptionPowered = 0xffffffff;
+constexpr juce::uint32 sectionCaptionColour = 0xc8ffffff;
+constexpr juce::uint32 switchCaptionLit = 0xffffffff;
+constexpr juce::uint32 switchCaptionDim = 0xaaffffff;
+constexpr juce::uint32 shadowColour = 0x19000000;
+constexpr float meterFloorDb = -60.0f;
+
+// Value labels.
+constexpr juce::uint32 labelTextPowered = 0xdcffffff;
+constexpr juce::uint32 labelTextUnpowered = 0x87bebebe;
+constexpr juce::uint32 labelEditingBackground = 0xe112181f;
+constexpr juce::uint32 labelEditingText = 0xf5fff8eb;
+
+// Character buttons.
+constexpr juce::uint32 characterSelected = 0xffffffff;
+constexpr juce::uint32 characterOther = 0x96ffffff;
+constexpr juce::uint32 characterUnpowered = 0x78b9b9b9;
+
+const std::array<const char*, 10> knobCaptions{"INPUT",   "THRESHOLD", "RATIO",       "DRIVE",  "ATTACK",
+                                               "RELEASE", "MIX",       "STEREO LINK", "SC HPF", "OUTPUT"};
+const std::array<const char*, 6> switchCaptions{"Ext SC",   "SC HPF",      "Auto Gain",
+                                                "Auto Rel", "Transformer", "Soft Clip"};
+
+struct SectionCaption
+{
+    const char* text;
+    double x;
+    double y;
+};
+
+const std::array<SectionCaption, 4> sectionCaptions{
+    {{"Character", 0.18, 0.225}, {"Circuit", 0.55, 0.225}, {"Input", 0.84, 0.227}, {"Output", 0.83, 0.562}}};
+
+int truncated(double value)
+{
+    return static_cast<int>(value);
+}
+
+// A float that stands for a whole number of pixels, cut toward zero.
+int truncated(float value)
+{
+    return static_cast<int>(value);
+}
+} // namespace
+
+//==============================================================================================
+// Construction and teardown
+
+K27GUI::K27GUI(K27CompressorAudioProcessor& processor)
+    : audioProcessor(processor), backgroundImage(SkinImages::panelBackground())
+{
+    powerButton.setClickingTogglesState(true);
+
+    setUpKnobs();
+    setUpValueLabels();
+
+    addAndMakeVisible(powerButton);
+    createAttachments();
+
+    powerButton.addMouseListener(this, false);
+    for (auto* toggle : switchesInAttachmentOrder())
+        toggle->addMouseListener(this, false);
+
+    setUpImages();
+    setUpCharacterButtons();
+    addButtonsAndSwitches();
+
+    updateCharacterButtons();
+    updateValueLabels();
+    startTimer(timerIntervalMs);
+}
+
+K27GUI::~K27GUI()
+{
+    stopTimer();
+
+    powerButton.removeMouseListener(this);
+    for (auto* toggle : switchesInAttachmentOrder())
+        toggle->removeMouseListener(this);
+    // A press still held on the power button or a switch never sees its release now: close its
+    // transaction, or every later one would be swallowed by it.
+    audioProcessor.endFullStateTransaction();
+
+    // The attachments detach from their controls, so they go while every control still exists.
+    for (auto* attachment : sliderAttachmentsInOrder())
+        attachment->reset();
+    for (auto* attachment :
+         {&powerAttachment, &sidechainOnAttachment, &externalSidechainAttachment, &autoGainAttachment,
+          &autoReleaseAttachment, &transformerAttachment, &softClipperAttachment})
+        attachment->reset();
+}
+
+void K27GUI::setUpKnobs()
+{
+    for (auto* knob : knobsInOrder())
+    {
+        knob->setSliderStyle(juce::Slider::RotaryHorizontalVerticalDrag);
+        knob->setTextBoxStyle(juce::Slider::NoTextBox, false, 0, 0);
+        addAndMakeVisible(*knob);
+        knob->onDragStart = [this] { audioProcessor.beginFullStateTransaction(editTransaction); };
+        knob->onDragEnd = [this] { audioProcessor.endFullStateTransaction(); };
+    }
+}
+
+void K27GUI::setUpValueLabels()
+{
+    for (auto* label : valueLabelsInOrder())
+    {
+        configureValueLabel(*label);
+        addAndMakeVisible(*label);
+    }
+
+    const auto knobs = knobsInOrder();
+    const auto labels = valueLabelsInOrder();
+    for (size_t i = 0; i < knobs.size(); ++i)
+        installValueLabelEditors(*labels[i], *knobs[i]);
+}
+
+void K27GUI::configureValueLabel(juce::Label& label)
+{
+    label.setJustificationType(juce::Justification::centred);
+    label.setEditable(true, true, false);
+    label.setInterceptsMouseClicks(true, true);
+    label.setWantsKeyboardFocus(true);
+    label.setColour(juce::Label::backgroundColourId, juce::Colour(0x00000000));
+    label.setColour(juce::Label::outlineColourId, juce::Colour(0x00000000));
+    label.setColour(juce::Label::backgroundWhenEditingColourId, juce::Colour(labelEditingBackground));
+    label.setColour(juce::Label::outlineWhenEditingColourId, accentColour.withAlpha(0.35f));
+    label.setColour(juce::Label::textWhenEditingColourId, juce::Colour(labelEditingText));
+    label.setColour(juce::Label::textColourId, juce::Colour(labelTextPowered));
+    label.onEditorShow = [&label]
+    {
+        if (auto* editor = label.getCurrentTextEditor())
+        {
+            if (editor->getJustificationType() != juce::Justification::centred)
+                editor->setJustification(juce::Justification::centred);
+        }
+    };
+}
+
+void K27GUI::createAttachments()
+{
+    auto& state = audioProcessor.valueTreeState;
+
+    const std::array<const char*, 10> knobIDs{
+        ParamIDs::input,   ParamIDs::threshold, ParamIDs::ratio,      ParamIDs::tubeDrive,    ParamIDs::attack,
+        ParamIDs::release, ParamIDs::mix,       ParamIDs::stereoLink, ParamIDs::sidechainHPF, ParamIDs::output};
+    const auto knobs = knobsInOrder();
+    const auto sliderAttachments = sliderAttachmentsInOrder();
+    for (size_t i = 0; i < knobs.size(); ++i)
+        *sliderAttachments[i] = std::make_unique<SliderAttachment>(state, knobIDs[i], *knobs[i]);
+
+    powerAttachment = std::make_unique<ButtonAttachment>(state, ParamIDs::power, powerButton);
+    sidechainOnAttachment = std::make_unique<ButtonAttachment>(state, ParamIDs::sidechainOn, sidechainOnSwitch);
+    externalSidechainAttachment =
+        std::make_unique<ButtonAttachment>(state, ParamIDs::externalSidechain, externalSidechainSwitch);
+    autoGainAttachment = std::make_unique<ButtonAttachment>(state, ParamIDs::autoGain, autoGainSwitch);
+    autoReleaseAttachment = std::make_unique<ButtonAttachment>(state, ParamIDs::autoRelease, autoReleaseSwitch);
+    transformerAttachment = std::make_unique<ButtonAttachment>(state, ParamIDs::transformer, transformerSwitch);
+    softClipperAttachment = std::make_unique<ButtonAttachment>(state, ParamIDs::softClipper, softClipperSwitch);
+}
+
+void K27GUI::setUpImages()
+{
+    const auto knobSheet = SkinImages::knobSheet();
+    for (auto* knob : knobsInOrder())
+        knob->setSpriteSheet(knobSheet);
+
+    for (auto* meter : {&inputMeter, &outputMeter})
+    {
+        meter->setImages(SkinImages::meterLitSheet(), SkinImages::meterUnlitSheet());
+        addAndMakeVisible(*meter);
+    }
+}
+
+void K27GUI::setUpCharacterButtons()
+{
+    cleanButton.setButtonText("Clean");
+    warmButton.setButtonText("Warm");
+    richButton.setButtonText("Rich");
+    hotButton.setButtonText("Hot");
+    powerButton.setButtonText("Power");
+
+    for (auto* button : characterButtonsInOrder())
+        button->loadFaceImage();
+    powerButton.setFaceImage(SkinImages::buttonFace());
+
+    const auto styleA = SkinImages::switchStyleA();
+    const auto styleB = SkinImages::switchStyleB();
+    for (auto* toggle : {&sidechainOnSwitch, &externalSidechainSwitch, &transformerSwitch})
+        toggle->setImages(styleA.off.data, styleA.off.size, styleA.on.data, styleA.on.size);
+    for (auto* toggle : {&autoGainSwitch, &autoReleaseSwitch, &softClipperSwitch})
+        toggle->setImages(styleB.off.data, styleB.off.size, styleB.on.data, styleB.on.size);
+
+    const auto buttons = characterButtonsInOrder();
+    for (size_t i = 0; i < buttons.size(); ++i)
+    {
+        const auto index = static_cast<int>(i);
+        buttons[i]->onClick = [this, index] { setTubeCharacter(ParamIDs::tubeCharacter, index); };
+    }
+}
+
+void K27GUI::addButtonsAndSwitches()
+{
+    for (auto* button : characterButtonsInOrder())
+        addAndMakeVisible(*button);
+    for (auto* toggle : switchesInAttachmentOrder())
+        addAndMakeVisible(*toggle);
+}
+
+//==============================================================================================
+// Control groups
+
+std::array<SpriteKnob*, 10> K27GUI::knobsInOrder()
+{
+    return {&inputKnob,   &thresholdKnob, &ratioKnob,      &tubeDriveKnob,    &attackKnob,
+            &releaseKnob, &mixKnob,       &stereoLinkKnob, &sidechainHPFKnob, &outputKnob};
+}
+
+std::array<juce::Label*, 10> K27GUI::valueLabelsInOrder()
+{
+    return {&inputValueLabel,        &thresholdValueLabel, &ratioValueLabel, &tubeDriveValueLabel,
+            &attackValueLabel,       &releaseValueLabel,   &mixValueLabel,   &stereoLinkValueLabel,
+            &sidechainHPFValueLabel, &outputValueLabel};
+}
+
+std::array<std::unique_ptr<K27GUI::SliderAttachment>*, 10> K27GUI::sliderAttachmentsInOrder()
+{
+    return {&inputAttachment,        &thresholdAttachment, &ratioAttachment, &tubeDriveAttachment,
+            &attackAttachment,       &releaseAttachment,   &mixAttachment,   &stereoLinkAttachment,
+            &sidechainHPFAttachment, &outputAttachment};
+}
+
+std::array<ImageTextButton*, 4> K27GUI::characterButtonsInOrder()
+{
+    return {&cleanButton, &warmButton, &richButton, &hotButton};
+}
+
+std::array<ToggleSwitch*, 6> K27GUI::switchesInAttachmentOrder()
+{
+    return {&sidechainOnSwitch, &externalSidechainSwitch, &autoGainSwitch,
+            &autoReleaseSwitch, &transformerSwitch,       &softClipperSwitch};
+}
+
+std::array<ToggleSwitch*, 6> K27GUI::switchesInLayoutOrder()
+{
+    return {&externalSidechainSwitch, &sidechainOnSwitch, &autoGainSwitch,
+            &autoReleaseSwitch,       &transformerSwitch, &softClipperSwitch};
+}
+
+//==============================================================================================
+// Layout
+
+void K27GUI::resized()
+{
+    const auto width = static_cast<float>(getWidth());
+    const auto height = static_cast<float>(getHeight());
+
+    auto area = juce::Rectangle<float>(0.0f, 0.0f, width, height).reduced(width * 0.016f, height * 0.028f);
+    headerArea = area.removeFromTop(area.getHeight() * 0.17f);
+    area.removeFromTop(area.getHeight() * 0.22f);
+    area = area.reduced(0.0f, height * 0.006f);
+    const auto knobArea = area.removeFromLeft(area.getWidth() * 0.74f);
+
+    placePowerButton(headerArea);
+    placeKnobs(knobArea);
+    placeMeters();
+    placeCharacterButtons();
+    placeSwitches();
+}
+
+void K27GUI::placePowerButton(juce::Rectangle<float>& header)
+{
+    const auto band = header;
+    const auto powerCell = header.removeFromRight(header.getWidth() * 0.14f);
+    const auto side = juce::jmin(powerCell.getHeight() * 0.6f, powerCell.getWidth() * 0.6f);
+
+    const auto x = juce::roundToInt(((band.getX() + band.getWidth()) - powerCell.getWidth()) +
+                                    (powerCell.getWidth() - side) * 0.5f);
+    const auto y = juce::roundToInt((powerCell.getHeight() - side) * 0.5f + powerCell.getY());
+    const auto size = juce::roundToInt(side);
+    const auto droppedY = truncated(static_cast<double>(y) + getHeight() * 0.02);
+    powerButton.setBounds(x, droppedY, size, size);
+}
+
+void K27GUI::placeKnobs(juce::Rectangle<float> knobArea)
+{
+    auto k = knobArea.reduced(knobArea.getWidth() * 0.03f, knobArea.getHeight() * 0.15f);
+    const auto topRow = k.removeFromTop(k.getHeight() * 0.47f);
+    const juce::Rectangle<float> bottomRow{k.getX(), static_cast<float>(k.getY() + getHeight() * 0.08), k.getWidth(),
+                                           static_cast<float>(k.getHeight() * 0.92)};
+
+    // Cells in knob order: input, threshold, ratio, tubeDrive, attack, release, mix, stereoLink,
+    // sidechainHPF, output.
+    splitRowIntoCells(topRow, {&knobCells[0], &knobCells[1], &knobCells[2], &knobCells[3], &knobCells[9]});
+    splitRowIntoCells(bottomRow, {&knobCells[4], &knobCells[5], &knobCells[7], &knobCells[8], &knobCells[6]});
+
+    const auto knobs = knobsInOrder();
+    const auto labels = valueLabelsInOrder();
+    for (size_t i = 0; i < knobs.size(); ++i)
+        placeKnobInCell(*knobs[i], knobCells[i]);
+    for (size_t i = 0; i < labels.size(); ++i)
+        placeValueLabelInCell(*labels[i], knobCells[i]);
+}
+
+void K27GUI::splitRowIntoCells(juce::Rectangle<float> row, const std::array<juce::Rectangle<float>*, 5>& destinations)
+{
+    const auto gap = row.getWidth() * 0.018f;
+    const auto cellWidth = (row.getWidth() - 4.0f * gap) / 5.0f;
+    for (auto* destination : destinations)
+    {
+        *destination = row.removeFromLeft(cellWidth);
+        row.removeFromLeft(gap);
+    }
+}
+
+void K27GUI::placeKnobInCell(SpriteKnob& knob, juce::Rectangle<float> cell)
+{
+    const auto side = cell.getWidth() * 0.72f;
+    const auto x = juce::roundToInt((cell.getWidth() * 0.5f + cell.getX()) - side * 0.5f);
+    const auto y = juce::roundToInt(static_cast<float>(cell.getY() + side * 0.01));
+    const auto size = juce::roundToInt(side);
+    knob.setBounds(x, y, size, size);
+}
+
+void K27GUI::placeValueLabelInCell(juce::Label& label, juce::Rectangle<float> cell)
+{
+    label.setBounds(juce::roundToInt(cell.getX()),
+                    juce::roundToInt((cell.getHeight() + cell.getY()) - cell.getHeight() * 0.22f),
+                    juce::roundToInt(cell.getWidth()), juce::roundToInt(cell.getHeight() * 0.18f));
+    label.setFont(PanelFont::bold((cell.getHeight() * 0.18f) * 0.76f));
+}
+
+void K27GUI::placeMeters()
+{
+    const auto width = getWidth();
+    const auto height = getHeight();
+    const auto side = truncated(static_cast<float>(width * 0.17));
+    inputMeter.setBounds(truncated(width * 0.78), truncated(height * 0.3), side, side);
+    outputMeter.setBounds(truncated(width * 0.78), truncated(height * 0.63), side, side);
+}
+
+void K27GUI::placeCharacterButtons()
+{
+    const auto width = getWidth();
+    const auto height = getHeight();
+    const auto x0 = static_cast<float>(width * 0.055);
+    const auto buttonWidth = static_cast<float>(width * 0.082);
+    const auto step = static_cast<float>(width * 0.005) + buttonWidth;
+    const auto y = truncated(static_cast<float>(height * 0.3));
+    const auto w = truncated(buttonWidth);
+    const auto h = truncated(static_cast<float>(height * 0.07));
+
+    cleanButton.setBounds(truncated(x0), y, w, h);
+    warmButton.setBounds(truncated(x0 + step), y, w, h);
+    richButton.setBounds(truncated((step + step) + x0), y, w, h);
+    hotButton.setBounds(truncated(step * 3.0f + x0), y, w, h);
+
+    for (auto* button : characterButtonsInOrder())
+        button->setTextHeight(static_cast<float>(button->getHeight()) * 0.45f);
+}
+
+void K27GUI::placeSwitches()
+{
+    const auto width = static_cast<float>(getWidth());
+    const auto side = truncated(width * 0.044f);
+    const auto x0 = width * 0.44f;
+    const auto step = (width * 0.285f - width * 0.044f) / 5.0f;
+    const auto y = truncated(static_cast<float>(getHeight()) * 0.282f);
+
+    auto offset = 0.0f;
+    for (auto* toggle : switchesInLayoutOrder())
+    {
+        toggle->setBounds(truncated(offset + x0), y, side, side);
+        offset += step;
+    }
+}
+
+//==============================================================================================
+// Painting
+
+void K27GUI::paint(juce::Graphics& g)
+{
+    const auto powered = audioProcessor.isPowerOn();
+    const auto width = static_cast<float>(getWidth());
+    const auto height = static_cast<float>(getHeight());
+
+    g.fillAll(juce::Colour(panelFill));
+
+    if (backgroundImage.isValid())
+    {
+        const auto margin = 0.02f * height;
+        g.drawImage(backgroundImage,
+                    {margin, margin, juce::jmax(0.0f, width - 2.0f * margin), juce::jmax(0.0f, height - 2.0f * margin)},
+                    juce::RectanglePlacement::stretchToFit);
+    }
+
+    pushMeterLevels();
+    showPowerState(powered);
+    drawKnobCaptions(g, powered);
+    drawSectionCaptions(g);
+
+    g.setFont(PanelFont::bold(headerArea.getHeight() * 0.1f));
+    const auto switches = switchesInLayoutOrder();
+    for (size_t i = 0; i < switches.size(); ++i)
+        drawSwitchCaption(g, powered, *switches[i], switchCaptions[i]);
+
+    drawShadows(g);
+}
+
+float K27GUI::peakToDecibels(float level)
+{
+    if (!(level > 0.0f))
+        return meterFloorDb;
+    return juce::jmax(meterFloorDb, 20.0f * std::log10(level));
+}
+
+void K27GUI::pushMeterLevels()
+{
+    const auto inputLevel = juce::jmax(audioProcessor.getInputPeak(0), audioProcessor.getInputPeak(1));
+    const auto outputLevel = juce::jmax(audioProcessor.getOutputPeak(0), audioProcessor.getOutputPeak(1));
+    inputMeter.pushLevel(peakToDecibels(inputLevel));
+    outputMeter.pushLevel(peakToDecibels(outputLevel));
+}
+
+void K27GUI::showPowerState(bool powered)
+{
+    inputMeter.setPowered(powered);
+    outputMeter.setPowered(powered);
+    powerButton.setLampColour(juce::Colour(powered ? lampPowered : lampUnpowered));
+}
+
+void K27GUI::drawSectionCaptions(juce::Graphics& g)
+{
+    const auto width = getWidth();
+    const auto height = getHeight();
+    g.setColour(juce::Colour(sectionCaptionColour));
+    g.setFont(PanelFont::bold(headerArea.getHeight() * 0.23f));
+    for (const auto& caption : sectionCaptions)
+    {
+        const juce::Rectangle<float> area{
+            static_cast<float>(truncated(width * caption.x)), static_cast<float>(truncated(height * caption.y)),
+            static_cast<float>(truncated(width * 0.2)), static_cast<float>(truncated(height * 0.1))};
+        g.drawText(caption.text, area, juce::Justification::centredLeft, true);
+    }
+}
+
+void K27GUI::drawShadows(juce::Graphics& g)
+{
+    g.setColour(juce::Colour(shadowColour));
+
+    const auto kw = static_cast<float>(inputKnob.getWidth());
+    const auto kh = static_cast<float>(inputKnob.getHeight());
+    for (auto* knob : knobsInOrder())
+        g.fillEllipse(static_cast<float>(knob->getX()) + 0.16f * kw, static_cast<float>(knob->getY()) + 0.21f * kh,
+                      0.8f * kw, 0.8f * kw);
+
+    const auto mw = static_cast<float>(inputMeter.getWidth());
+    const auto mh = static_cast<float>(inputMeter.getHeight());
+    for (auto* meter : {&inputMeter, &outputMeter})
+        g.fillRoundedRectangle(static_cast<float>(meter->getX()) + 0.04f * mw,
+                               static_cast<float>(meter->getY()) + 0.04f * mh, 0.96f * mw, 0.95f * mh,
+                               0.05f * (0.96f * mw));
+}
+
+void K27GUI::drawKnobCaptions(juce::Graphics& g, bool powered)
+{
+    g.setColour(powered ? juce::Colour(knobCaptionPowered) : inactiveTextColour);
+    g.setFont(PanelFont::bold(0.024f * static_cast<float>(getHeight())));
+    for (size_t i = 0; i < knobCells.size(); ++i)
+        drawKnobCaption(g, knobCells[i], knobCaptions[i]);
+}
+
+void K27GUI::drawKnobCaption(juce::Graphics& g, juce::Rectangle<float> cell, const juce::String& text)
+{
+    const juce::Rectangle<int> area{
+        juce::roundToInt(cell.getX()), juce::roundToInt(cell.getY() - 0.03f * static_cast<float>(getHeight())),
+        juce::roundToInt(cell.getWidth()), juce::roundToInt(juce::jmin(cell.getHeight(), 0.15f * cell.getHeight()))};
+    g.drawText(text, area, juce::Justification::centred, true);
+}
+
+void K27GUI::drawSwitchCaption(juce::Graphics& g, bool powered, ToggleSwitch& toggle, const juce::String& text)
+{
+    g.setColour(juce::Colour(toggle.getToggleState() && powered ? switchCaptionLit : switchCaptionDim));
+
+    const auto bounds = toggle.getBounds();
+    const auto height = static_cast<float>(getHeight());
+    const auto captionWidth = juce::roundToInt(static_cast<float>(bounds.getWidth()) * 1.5f);
+    const auto x = bounds.getX() + (bounds.getWidth() - captionWidth) / 2;
+    const auto y = bounds.getY() + bounds.getHeight() - juce::roundToInt(height * 0.016f);
+    g.drawFittedText(text, x, y, captionWidth, juce::roundToInt(height * 0.03f), juce::Justification::centred, 1, 0.0f);
+}
+
+//==============================================================================================
+// Value labels
+
+juce::String K27GUI::formatKnobValue(const SpriteKnob& knob, double value) const
+{
+    if (&knob == &ratioKnob)
+    {
+        if (value < 10.0)
+            return juce::String(std::round(10.0 * value) / 10.0, 1) + ":1";
+        return juce::String(std::round(value), 0) + ":1";
+    }
+    if (&knob == &tubeDriveKnob || &knob == &mixKnob || &knob == &stereoLinkKnob)
+        return juce::String(value, 1) + "%";
+    if (&knob == &attackKnob)
+        return (value < 10.0 ? juce::String(value, 1) : juce::String(std::round(value), 0)) + " ms";
+    if (&knob == &releaseKnob)
+    {
+        if (value >= 1000.0)
+            return juce::String(value / 1000.0, 2) + " s";
+        return juce::String(std::round(value), 0) + " ms";
+    }
+    if (&knob == &sidechainHPFKnob)
+        return juce::String(std::round(value), 0) + " Hz";
+    return juce::String(value, 1) + " dB";
+}
+
+double K27GUI::parseKnobText(const SpriteKnob& knob, const juce::String& text) const
+{
+    const auto trimmed = text.trim();
+    const auto numberBefore = [&trimmed](const juce::String& unit)
+    { return trimmed.upToFirstOccurrenceOf(unit, false, false).trim().getDoubleValue(); };
+
+    if (&knob == &releaseKnob)
+    {
+        if (trimmed.containsIgnoreCase("ms"))
+            return trimmed.upToFirstOccurrenceOf("ms", false, true).trim().getDoubleValue();
+        if (trimmed.containsIgnoreCase("s"))
+            return trimmed.upToFirstOccurrenceOf("s", false, true).trim().getDoubleValue() * 1000.0;
+        return trimmed.getDoubleValue();
+    }
+    if (&knob == &ratioKnob)
+        return numberBefore(":1");
+    if (&knob == &tubeDriveKnob || &knob == &mixKnob || &knob == &stereoLinkKnob)
+        return numberBefore("%");
+    if (&knob == &attackKnob)
+        return numberBefore("ms");
+    if (&knob == &sidechainHPFKnob)
+        return numberBefore("Hz");
+    return numberBefore("dB");
+}
+
+void K27GUI::installValueLabelEditors(juce::Label& label, SpriteKnob& knob)
+{
+    label.onEditorHide = [this, &label, &knob] { applyValueLabelText(label, knob); };
+}
+
+void K27GUI::applyValueLabelText(juce::Label& label, SpriteKnob& knob)
+{
+    const auto value = parseKnobText(knob, label.getText());
+    const auto tolerance = juce::jmax(0.25 * knob.getInterval(), 1e-9);
+
+    if (std::abs(value - knob.getValue()) > tolerance)
+    {
+        audioProcessor.beginFullStateTransaction(valueTransaction);
+        knob.setValue(value, juce::sendNotificationSync);
+        audioProcessor.endFullStateTransaction();
+    }
+
+    label.setText(formatKnobValue(knob, knob.getValue()), juce::dontSendNotification);
+}
+
+void K27GUI::updateValueLabels()
+{
+    const auto powered = audioProcessor.isPowerOn();
+    const juce::Colour colour(powered ? labelTextPowered : labelTextUnpowered);
+
+    const auto knobs = knobsInOrder();
+    const auto labels = valueLabelsInOrder();
+    for (size_t i = 0; i < labels.size(); ++i)
+    {
+        if (!labels[i]->isBeingEdited())
+            labels[i]->setText(powered ? formatKnobValue(*knobs[i], knobs[i]->getValue()) : juce::String(),
+                               juce::dontSendNotification);
+        labels[i]->setColour(juce::Label::textColourId, colour);
+    }
+}
+
+//==============================================================================================
+// Gestures, character buttons and timer
+
+void K27GUI::mouseDown(const juce::MouseEvent&)
+{
+    audioProcessor.beginFullStateTransaction(toggleTransaction);
+}
+
+void K27GUI::mouseUp(const juce::MouseEvent&)
+{
+    audioProcessor.endFullStateTransaction();
+}
+
+void K27GUI::setTubeCharacter(const juce::String& parameterID, int index)
+{
+    auto* parameter = audioProcessor.valueTreeState.getParameter(parameterID);
+    if (parameter == nullptr)
+        return;
+
+    const auto target = parameter->convertTo0to1(static_cast<float>(index));
+    if (std::abs(parameter->getValue() - target) <= 1e-6f)
+        return;
+
+    audioProcessor.beginFullStateTransaction(characterTransaction);
+    parameter->setValue(target);
+    parameter->sendValueChangedMessageToListeners(target);
+    audioProcessor.endFullStateTransaction();
+}
+
+void K27GUI::updateCharacterButtons()
+{
+    const auto* raw = audioProcessor.valueTreeState.getRawParameterValue(ParamIDs::tubeCharacter);
+    const auto selected = raw != nullptr ? juce::roundToInt(raw->load()) : 0;
+    const auto powered = audioProcessor.isPowerOn();
+
+    const auto buttons = characterButtonsInOrder();
+    for (size_t i = 0; i < buttons.size(); ++i)
+    {
+        const auto isSelected = static_cast<int>(i) == selected;
+        const auto colour = !powered ? characterUnpowered : (isSelected ? characterSelected : characterOther);
+        buttons[i]->setTextColour(juce::Colour(colour));
+    }
+}
+
+void K27GUI::timerCallback()
+{
+    updateCharacterButtons();
+    updateValueLabels();
+    repaint();
+}

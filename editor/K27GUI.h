@@ -1,0 +1,123 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "editor/ImagePowerButton.h"
+#include "editor/ImageTextButton.h"
+#include "editor/SpriteKnob.h"
+#include "editor/ToggleSwitch.h"
+#include "editor/VUMeter.h"
+
+#include <array>
+#include <functional>
+#include <memory>
+
+class K27CompressorAudioProcessor;
+
+// The skinned front panel below the preset bar: ten knobs with editable value labels, the power button,
+// two needle meters, four tube-character buttons and six switches, all bound to the processor's
+// parameters. Every gesture on these controls becomes one step of the processor's whole-state undo.
+class K27GUI : public juce::Component, public juce::Timer
+{
+public:
+    explicit K27GUI(K27CompressorAudioProcessor& processor);
+    ~K27GUI() override;
+
+    void mouseDown(const juce::MouseEvent& event) override;
+    void mouseUp(const juce::MouseEvent& event) override;
+    void paint(juce::Graphics& g) override;
+    void resized() override;
+    void timerCallback() override;
+
+    // Value texts of the knobs, as the value labels show and read them.
+    juce::String formatKnobValue(const SpriteKnob& knob, double value) const;
+    double parseKnobText(const SpriteKnob& knob, const juce::String& text) const;
+
+    void setTubeCharacter(const juce::String& parameterID, int index);
+    void updateCharacterButtons();
+    void updateValueLabels();
+
+private:
+    using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
+    using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
+
+    // Construction steps.
+    void setUpKnobs();
+    void setUpValueLabels();
+    void configureValueLabel(juce::Label& label);
+    void createAttachments();
+    void setUpImages();
+    void setUpCharacterButtons();
+    void addButtonsAndSwitches();
+
+    // Value labels.
+    void installValueLabelEditors(juce::Label& label, SpriteKnob& knob);
+    void applyValueLabelText(juce::Label& label, SpriteKnob& knob);
+
+    // Layout.
+    void placePowerButton(juce::Rectangle<float>& header);
+    void placeKnobs(juce::Rectangle<float> knobArea);
+    void placeMeters();
+    void placeCharacterButtons();
+    void placeSwitches();
+    static void splitRowIntoCells(juce::Rectangle<float> row,
+                                  const std::array<juce::Rectangle<float>*, 5>& destinations);
+    static void placeKnobInCell(SpriteKnob& knob, juce::Rectangle<float> cell);
+    static void placeValueLabelInCell(juce::Label& label, juce::Rectangle<float> cell);
+
+    // Painting.
+    void pushMeterLevels();
+    void showPowerState(bool powered);
+    void drawSectionCaptions(juce::Graphics& g);
+    void drawShadows(juce::Graphics& g);
+    void drawKnobCaptions(juce::Graphics& g, bool powered);
+    void drawKnobCaption(juce::Graphics& g, juce::Rectangle<float> cell, const juce::String& text);
+    void drawSwitchCaption(juce::Graphics& g, bool powered, ToggleSwitch& toggle, const juce::String& text);
+    static float peakToDecibels(float level);
+
+    // The knobs, their value labels, attachments and cells, in knob order.
+    std::array<SpriteKnob*, 10> knobsInOrder();
+    std::array<juce::Label*, 10> valueLabelsInOrder();
+    std::array<std::unique_ptr<SliderAttachment>*, 10> sliderAttachmentsInOrder();
+    std::array<ImageTextButton*, 4> characterButtonsInOrder();
+    // The switches in the order they are attached and listened to.
+    std::array<ToggleSwitch*, 6> switchesInAttachmentOrder();
+    // The switches in the order they are laid out and captioned.
+    std::array<ToggleSwitch*, 6> switchesInLayoutOrder();
+
+    K27CompressorAudioProcessor& audioProcessor;
+    juce::Colour accentColour{0xffd6a05a};
+    juce::Colour inactiveTextColour{0xff7e7264};
+
+    SpriteKnob inputKnob, thresholdKnob, ratioKnob, tubeDriveKnob, attackKnob, releaseKnob, mixKnob, stereoLinkKnob,
+        sidechainHPFKnob, outputKnob;
+
+    ImagePowerButton powerButton{"PowerButton"};
+
+    std::unique_ptr<SliderAttachment> inputAttachment, thresholdAttachment, ratioAttachment, tubeDriveAttachment,
+        attackAttachment, releaseAttachment, mixAttachment, stereoLinkAttachment, sidechainHPFAttachment,
+        outputAttachment;
+
+    std::unique_ptr<ButtonAttachment> powerAttachment, sidechainOnAttachment, externalSidechainAttachment,
+        autoGainAttachment, autoReleaseAttachment, transformerAttachment, softClipperAttachment;
+
+    juce::Rectangle<float> headerArea;
+    std::array<juce::Rectangle<float>, 10> knobCells;
+
+    juce::Image backgroundImage;
+
+    juce::Label inputValueLabel, thresholdValueLabel, ratioValueLabel, tubeDriveValueLabel, attackValueLabel,
+        releaseValueLabel, mixValueLabel, stereoLinkValueLabel, sidechainHPFValueLabel, outputValueLabel;
+
+    VUMeter inputMeter, outputMeter;
+
+    ImageTextButton cleanButton{"Button"}, warmButton{"Button"}, richButton{"Button"}, hotButton{"Button"};
+
+    ToggleSwitch externalSidechainSwitch{"Button"}, sidechainOnSwitch{"Button"}, autoGainSwitch{"Button"},
+        autoReleaseSwitch{"Button"}, transformerSwitch{"Button"}, softClipperSwitch{"Button"};
+
+    friend class K27GUITestAccess;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(K27GUI)
+};

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// The dark look of the preset bar's dialogs (save, overwrite, rename, delete and messages).
+class DialogLookAndFeel : public juce::LookAndFeel_V4
+{
+public:
+    DialogLookAndFeel();
+
+    void drawButtonBackground(juce::Graphics& g, juce::Button& button, const juce::Colour& backgroundColour,
+                              bool isHighlighted, bool isDown) override;
+    juce::Font getTextButtonFont(juce::TextButton& button, int buttonHeight) override;
+
+    void drawAlertBox(juce::Graphics& g, juce::AlertWindow& alert, const juce::Rectangle<int>& textArea,
+                      juce::TextLayout& textLayout) override;
+    juce::Font getAlertWindowTitleFont() override;
+    juce::Font getAlertWindowMessageFont() override;
+
+    // Where drawAlertBox puts the first two buttons (or the only one) of an alert of the given size.
+    static juce::Rectangle<int> getButtonBounds(int buttonIndex, int buttonCount, int width, int height);
+
+private:
+    static void layoutButtons(juce::AlertWindow& alert);
+};

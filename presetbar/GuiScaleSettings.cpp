@@ -1,0 +1,73 @@
+#include "presetbar/GuiScaleSettings.h"
+
+#include "engine/PerUserDataFolder.h"
+
+void GuiScaleSettings::initialise(const ProductInfo& info)
+{
+    productInfo = info;
+    setStorage();
+    initialised = true;
+}
+
+void GuiScaleSettings::setStorage()
+{
+    juce::PropertiesFile::Options options;
+    options.applicationName = productInfo.productName;
+    options.filenameSuffix = ".settings";
+    // The same per-user folder as the presets. An absolute folder name is used as it stands, so the
+    // file sits beside the "Presets" folder rather than wherever the framework would put a relative one.
+    options.folderName = PerUserDataFolder::get(productInfo).getFullPathName();
+    properties.setStorageParameters(options);
+}
+
+juce::PropertiesFile* GuiScaleSettings::getSettingsFile()
+{
+    if (!initialised || PerUserDataFolder::get(productInfo) == juce::File())
+        return nullptr;
+    return properties.getUserSettings();
+}
+
+bool GuiScaleSettings::isGuiScaleAutoSaveEnabled()
+{
+    if (auto* file = getSettingsFile())
+        return file->getBoolValue(autoSaveKey, false);
+    return false;
+}
+
+bool GuiScaleSettings::setGuiScaleAutoSaveEnabled(bool enabled)
+{
+    auto* file = getSettingsFile();
+    if (file == nullptr)
+        return false;
+    file->setValue(autoSaveKey, juce::var(enabled));
+    file->saveIfNeeded();
+    return true;
+}
+
+juce::String GuiScaleSettings::getDefaultGuiScalePreset(const juce::String& fallback)
+{
+    const auto validFallback = validateScaleText(fallback);
+    auto* file = getSettingsFile();
+    if (file == nullptr)
+        return validFallback;
+    return validateScaleText(file->getValue(defaultPresetKey, validFallback));
+}
+
+bool GuiScaleSettings::setDefaultGuiScalePreset(const juce::String& text)
+{
+    auto* file = getSettingsFile();
+    if (file == nullptr)
+        return false;
+    file->setValue(defaultPresetKey, validateScaleText(text));
+    file->saveIfNeeded();
+    return true;
+}
+
+juce::String GuiScaleSettings::validateScaleText(const juce::String& text)
+{
+    const auto cleaned = text.trim().toLowerCase();
+    for (const auto* accepted : {"50", "75", "100", "125", "150"})
+        if (cleaned == accepted)
+            return cleaned;
+    return "100";
+}

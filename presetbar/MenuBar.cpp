@@ -1,0 +1,682 @@
+#include "presetbar/MenuBar.h"
+
+#include "engine/UserPresetStore.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <cmath>
+
+namespace
+{
+const char* const settingTexts[] = {"50", "75", "100", "125", "150"};
+const char* const labels[] = {"50%", "75%", "100%", "125%", "150%"};
+
+// The gear of the Settings button: six flat-tipped teeth around a body with a round hole.
+const char* const gearSvgText =
+    R"(<svg xmlns="http://www.w3.org/2000/svg" focusable="false" fill="#D1D1D1" aria-hidden="true" viewBox="0 0 24 24">)"
+    R"(<path fill-rule="evenodd" d="M10.080 5.061L10.080 2.900Q10.080 2.400 10.580 2.400L13.420 2.400Q13.920 2.400 13.920 2.900)"
+    R"(L13.920 5.061A7.2 7.2 0 0 1 17.050 6.868L18.921 5.787Q19.354 5.537 19.604 5.970L21.024 8.430)"
+    R"(Q21.274 8.863 20.841 9.113L18.970 10.193A7.2 7.2 0 0 1 18.970 13.807L20.841 14.887Q21.274 15.137 21.024 15.570)"
+    R"(L19.604 18.030Q19.354 18.463 18.921 18.213L17.050 17.132A7.2 7.2 0 0 1 13.920 18.939L13.920 21.100)"
+    R"(Q13.920 21.600 13.420 21.600L10.580 21.600Q10.080 21.600 10.080 21.100L10.080 18.939A7.2 7.2 0 0 1 6.950 17.132)"
+    R"(L5.079 18.213Q4.646 18.463 4.396 18.030L2.976 15.570Q2.726 15.137 3.159 14.887L5.030 13.807)"
+    R"(A7.2 7.2 0 0 1 5.030 10.193L3.159 9.113Q2.726 8.863 2.976 8.430L4.396 5.970Q4.646 5.537 5.079 5.787)"
+    R"(L6.950 6.868A7.2 7.2 0 0 1 10.080 5.061Z M15.6 12A3.6 3.6 0 1 0 8.4 12A3.6 3.6 0 1 0 15.6 12Z"/></svg>)";
+
+const juce::String defaultPresetBaseName{"MyPreset"};
+
+juce::String downTriangleSuffix()
+{
+    return "  " + juce::String::charToString(static_cast<juce::juce_wchar>(0x25BE));
+}
+
+juce::String quoted(const juce::String& text)
+{
+    return "\"" + text + "\"";
+}
+
+int roundHalfAway(float value)
+{
+    return static_cast<int>(std::lround(value));
+}
+
+// A user preset "has" a name when the name is listed (ignoring case) or when the store would file the
+// name under a listed preset's file: saving or renaming to it would replace that preset's file.
+bool isNameTaken(const juce::StringArray& names, const juce::String& candidate)
+{
+    const auto fileName = UserPresetStore::sanitisePresetName(candidate);
+    for (const auto& name : names)
+        if (name.equalsIgnoreCase(candidate) || name.trim().equalsIgnoreCase(fileName))
+            return true;
+    return false;
+}
+
+juce::AlertWindow* makeDialog(const juce::String& title, const juce::String& message, juce::MessageBoxIconType icon,
+                              juce::LookAndFeel& lookAndFeel)
+{
+    auto* dialog = new juce::AlertWindow(title, message, icon, nullptr);
+    dialog->setLookAndFeel(&lookAndFeel);
+    return dialog;
+}
+
+void addConfirmAndCancel(juce::AlertWindow& dialog, const juce::String& confirmText)
+{
+    dialog.addButton(confirmText, 1, juce::KeyPress(juce::KeyPress::returnKey));
+    dialog.addButton("Cancel", 0, juce::KeyPress(juce::KeyPress::escapeKey));
+}
+
+bool isValidPreset(MenuBar::GuiScalePreset preset)
+{
+    return static_cast<int>(preset) >= 0 && static_cast<int>(preset) <= 4;
+}
+} // namespace
+
+juce::String guiScalePresetToLabel(MenuBar::GuiScalePreset preset)
+{
+    return isValidPreset(preset) ? juce::String(labels[static_cast<int>(preset)]) : juce::String("100%");
+}
+
+juce::String guiScalePresetToSettingText(MenuBar::GuiScalePreset preset)
+{
+    return isValidPreset(preset) ? juce::String(settingTexts[static_cast<int>(preset)]) : juce::String("100");
+}
+
+MenuBar::GuiScalePreset guiScalePresetFromSettingText(const juce::String& text)
+{
+    const auto cleaned = text.trim().toLowerCase();
+    if (cleaned == "50")
+        return MenuBar::scale50;
+    if (cleaned == "75")
+        return MenuBar::scale75;
+    if (cleaned == "125")
+        return MenuBar::scale125;
+    if (cleaned == "150")
+        return MenuBar::scale150;
+    return MenuBar::scale100;
+}
+
+MenuBar::MenuBar()
+{
+    setUpButtons();
+    startTimer(125);
+}
+
+MenuBar::~MenuBar() = default;
+
+void MenuBar::setUpButtons()
+{
+    undoButton.setText({});
+    undoButton.setHoverHighlight(false);
+    undoButton.setIcon(IconButton::Icon::undoArrow);
+    redoButton.setText({});
+    redoButton.setHoverHighlight(false);
+    redoButton.setIcon(IconButton::Icon::redoArrow);
+
+    presetsButton.setText("Presets" + downTriangleSuffix());
+    saveButton.setText("Save");
+    settingsButton.setText({});
+
+    std::unique_ptr<juce::Drawable> gear;
+    if (auto svg = juce::XmlDocument::parse(gearSvgText))
+        gear = juce::Drawable::createFromSVG(*svg);
+    if (gear != nullptr)
+        settingsButton.setDrawable(std::move(gear));
+    else
+        settingsButton.setIcon(IconButton::Icon::gear);
+
+    for (auto* button : {&undoButton, &redoButton, &presetsButton, &saveButton, &settingsButton})
+        addAndMakeVisible(*button);
+    settingsButton.setVisible(false);
+
+    undoButton.onClick = [this]
+    {
+        if (processor != nullptr)
+            processor->undo();
+    };
+    redoButton.onClick = [this]
+    {
+        if (processor != nullptr)
+            processor->redo();
+    };
+    presetsButton.onClick = [this] { showPresetsMenu(); };
+    saveButton.onClick = [this] { showSaveDialog(); };
+    settingsButton.onClick = [this] { showSettingsMenu(); };
+}
+
+//==============================================================================
+// Wiring
+
+void MenuBar::setProcessor(PresettableProcessor* newProcessor)
+{
+    processor = newProcessor;
+    updatePresetButtonText();
+    updateUndoRedoButtons();
+}
+
+void MenuBar::setProductInfo(const ProductInfo& info)
+{
+    productInfo = info;
+    guiScaleSettings.initialise(productInfo);
+    currentGuiScalePreset = loadDefaultGuiScalePreset();
+    updateSettingsButtonVisibility();
+}
+
+void MenuBar::enableSettingsButton()
+{
+    settingsButtonEnabled = true;
+    settingsButton.setVisible(true);
+    resized();
+    repaint();
+}
+
+void MenuBar::updateSettingsButtonVisibility()
+{
+    settingsButton.setVisible(settingsButtonEnabled || onGuiScalePresetChanged != nullptr);
+}
+
+void MenuBar::setGuiScalePreset(GuiScalePreset preset)
+{
+    currentGuiScalePreset = preset;
+}
+
+void MenuBar::setGuiScalePresetCallback(std::function<void(GuiScalePreset)> handler)
+{
+    onGuiScalePresetChanged = std::move(handler);
+    updateSettingsButtonVisibility();
+}
+
+MenuBar::GuiScalePreset MenuBar::loadDefaultGuiScalePreset() const
+{
+    // Only reads; the store opens its file on the first read.
+    return guiScalePresetFromSettingText(
+        const_cast<GuiScaleSettings&>(guiScaleSettings).getDefaultGuiScalePreset("100"));
+}
+
+//==============================================================================
+// Following the engine
+
+void MenuBar::updatePresetButtonText()
+{
+    juce::String text("Presets");
+    if (processor != nullptr)
+        text = processor->getCurrentPresetDisplayName().trim();
+    if (text.isEmpty() || text == "Preset")
+        text = "Presets";
+    presetsButton.setText(text + downTriangleSuffix());
+}
+
+void MenuBar::updateUndoRedoButtons()
+{
+    undoButton.setVisible(true);
+    redoButton.setVisible(true);
+    undoButton.setEnabled(processor != nullptr && processor->canUndo());
+    redoButton.setEnabled(processor != nullptr && processor->canRedo());
+}
+
+void MenuBar::timerCallback()
+{
+    updatePresetButtonText();
+    updateUndoRedoButtons();
+}
+
+//==============================================================================
+// Painting and layout
+
+void MenuBar::paint(juce::Graphics& g)
+{
+    g.fillAll(backgroundColour);
+}
+
+void MenuBar::resized()
+{
+    const auto w = static_cast<float>(getWidth());
+    const auto h = static_cast<float>(getHeight());
+    const auto widthPercent = static_cast<float>(getWidth() * 0.01);
+
+    menuLookAndFeel.setMenuSizes(h);
+
+    const auto margin = juce::jmax(0.12f * h, 6.0f);
+    const auto iconSide = juce::jmax(18.0f, 0.9f * h - 2.0f * margin);
+    const auto icon = roundHalfAway(iconSide);
+    const auto iconY = roundHalfAway((h - static_cast<float>(icon)) * 0.5f);
+
+    undoButton.setBounds(roundHalfAway(widthPercent + margin), iconY, icon, icon);
+    const auto redoGap = static_cast<int>(juce::jmax(1.0, static_cast<double>(iconSide) * 0.2));
+    redoButton.setBounds(roundHalfAway(margin) + icon + redoGap, iconY, icon, icon);
+
+    const auto presetsWidth = roundHalfAway(0.24f * w);
+    const auto presetsX = 0.5f * w - 0.8f * static_cast<float>(presetsWidth);
+    const auto top = roundHalfAway(margin);
+    presetsButton.setBounds(roundHalfAway(presetsX), top, presetsWidth, icon);
+    saveButton.setBounds(roundHalfAway(static_cast<float>(presetsWidth) + presetsX + widthPercent), top,
+                         roundHalfAway(1.8f * h), icon);
+
+    const auto side = static_cast<float>(getHeight() * 0.8);
+    settingsButton.setBounds(static_cast<int>(std::lround(0.9f * w)), static_cast<int>((h - side) * 0.5f),
+                             static_cast<int>(side), static_cast<int>(side));
+
+    const auto arrowIcon = static_cast<float>(0.56 * static_cast<double>(side));
+    const auto gearIcon = static_cast<float>(0.5 * static_cast<double>(side));
+    undoButton.setIconSize(arrowIcon, arrowIcon);
+    redoButton.setIconSize(arrowIcon, arrowIcon);
+    settingsButton.setIconSize(gearIcon, gearIcon);
+}
+
+//==============================================================================
+// Display-size menu
+
+juce::PopupMenu MenuBar::buildSettingsMenu()
+{
+    const auto makeDefault = guiScaleSettings.isGuiScaleAutoSaveEnabled();
+
+    juce::PopupMenu menu;
+    menu.setLookAndFeel(&menuLookAndFeel);
+    menu.addSectionHeader("Display Size");
+    for (int i = scale50; i <= scale150; ++i)
+        menu.addItem(settingsMenuFirstSizeId + i, guiScalePresetToLabel(static_cast<GuiScalePreset>(i)), true,
+                     static_cast<int>(currentGuiScalePreset) == i);
+    menu.addSeparator();
+    menu.addItem(settingsMenuMakeDefaultId, "Make Default", true, makeDefault);
+    return menu;
+}
+
+void MenuBar::showSettingsMenu()
+{
+    if (onGuiScalePresetChanged == nullptr)
+        return;
+
+    const auto h = static_cast<float>(getHeight());
+    menuLookAndFeel.setMenuSizes(h);
+    auto menu = buildSettingsMenu();
+
+    const auto options = juce::PopupMenu::Options()
+                             .withTargetComponent(&settingsButton)
+                             .withMinimumWidth(roundHalfAway(juce::jmax(2.8f * h, 130.0f)))
+                             .withStandardItemHeight(menuLookAndFeel.getItemHeight());
+
+    juce::Component::SafePointer<MenuBar> safeThis(this);
+    menu.showMenuAsync(options, [safeThis](int result) { handleSettingsMenuResult(safeThis, result); });
+}
+
+void MenuBar::handleSettingsMenuResult(juce::Component::SafePointer<MenuBar> bar, int result)
+{
+    if (bar == nullptr)
+        return;
+
+    if (result >= settingsMenuFirstSizeId && result <= settingsMenuFirstSizeId + scale150)
+    {
+        const auto preset = static_cast<GuiScalePreset>(result - settingsMenuFirstSizeId);
+        bar->currentGuiScalePreset = preset;
+        if (bar->guiScaleSettings.isGuiScaleAutoSaveEnabled())
+            bar->guiScaleSettings.setDefaultGuiScalePreset(guiScalePresetToSettingText(preset));
+        if (bar->onGuiScalePresetChanged != nullptr)
+            bar->onGuiScalePresetChanged(preset);
+        return;
+    }
+
+    if (result == settingsMenuMakeDefaultId)
+    {
+        const auto wasOn = bar->guiScaleSettings.isGuiScaleAutoSaveEnabled();
+        bar->guiScaleSettings.setGuiScaleAutoSaveEnabled(!wasOn);
+        if (!wasOn)
+            bar->guiScaleSettings.setDefaultGuiScalePreset(guiScalePresetToSettingText(bar->currentGuiScalePreset));
+
+        juce::MessageManager::callAsync(
+            [bar]
+            {
+                if (bar != nullptr)
+                    bar->showSettingsMenu();
+            });
+    }
+}
+
+//==============================================================================
+// Preset menu
+
+juce::PopupMenu MenuBar::buildPresetsMenu()
+{
+    juce::PopupMenu menu;
+    menu.setLookAndFeel(&menuLookAndFeel);
+    if (processor == nullptr)
+        return menu;
+
+    const auto currentName = processor->getCurrentPresetName();
+    const auto currentIsUser = processor->isCurrentPresetUser();
+
+    menu.addSectionHeader("Factory Presets");
+    const auto factoryNames = processor->getFactoryPresetNames();
+    for (int i = 0; i < factoryNames.size(); ++i)
+        menu.addItem(factoryPresetIdBase + i, factoryNames[i], true, !currentIsUser && currentName == factoryNames[i]);
+
+    const auto userNames = processor->getUserPresetNames();
+    if (userNames.isEmpty())
+        return menu;
+
+    menu.addSeparator();
+    menu.addSectionHeader("User Presets");
+    for (int i = 0; i < userNames.size(); ++i)
+    {
+        juce::PopupMenu sub;
+        sub.setLookAndFeel(&menuLookAndFeel);
+        sub.addItem(userLoadIdBase + i, "Load", true, false);
+        sub.addItem(userRenameIdBase + i, "Rename", true, false);
+        sub.addItem(userDeleteIdBase + i, "Delete", true, false);
+        menu.addSubMenu(userNames[i], sub, true, nullptr, false);
+    }
+    return menu;
+}
+
+void MenuBar::showPresetsMenu()
+{
+    if (processor == nullptr)
+        return;
+
+    const auto h = static_cast<float>(getHeight());
+    menuLookAndFeel.setMenuSizes(h);
+    auto menu = buildPresetsMenu();
+
+    const auto options = juce::PopupMenu::Options()
+                             .withTargetComponent(&presetsButton)
+                             .withMinimumWidth(roundHalfAway(juce::jmax(4.0f * h, 180.0f)))
+                             .withStandardItemHeight(menuLookAndFeel.getItemHeight());
+
+    juce::Component::SafePointer<MenuBar> safeThis(this);
+    menu.showMenuAsync(options, [safeThis](int result) { handlePresetsMenuResult(safeThis, result); });
+}
+
+void MenuBar::handlePresetsMenuResult(juce::Component::SafePointer<MenuBar> bar, int result)
+{
+    if (bar == nullptr || bar->processor == nullptr || result == 0)
+        return;
+
+    auto& engine = *bar->processor;
+    const auto nameAt = [](const juce::StringArray& names, int index)
+    { return juce::isPositiveAndBelow(index, names.size()) ? names[index] : juce::String(); };
+
+    if (result >= factoryPresetIdBase && result < userLoadIdBase)
+    {
+        const auto name = nameAt(engine.getFactoryPresetNames(), result - factoryPresetIdBase);
+        if (name.isNotEmpty())
+        {
+            engine.loadFactoryPreset(name);
+            bar->updatePresetButtonText();
+        }
+    }
+    else if (result >= userLoadIdBase && result < userRenameIdBase)
+    {
+        const auto name = nameAt(engine.getUserPresetNames(), result - userLoadIdBase);
+        if (name.isNotEmpty() && engine.loadUserPreset(name))
+            bar->updatePresetButtonText();
+    }
+    else if (result >= userRenameIdBase && result < userDeleteIdBase)
+    {
+        const auto name = nameAt(engine.getUserPresetNames(), result - userRenameIdBase);
+        if (name.isNotEmpty())
+            bar->showRenameDialog(name);
+    }
+    else if (result >= userDeleteIdBase && result <= presetsMenuLastId)
+    {
+        const auto name = nameAt(engine.getUserPresetNames(), result - userDeleteIdBase);
+        if (name.isNotEmpty())
+            bar->showDeleteConfirmation(name);
+    }
+}
+
+//==============================================================================
+// Save and overwrite
+
+void MenuBar::showSaveDialog()
+{
+    if (processor == nullptr)
+        return;
+
+    auto* dialog = makeDialog("Save Preset", "Enter a name:", juce::MessageBoxIconType::NoIcon, dialogLookAndFeel);
+    dialog->addTextEditor("presetName", getSuggestedPresetName(), "Preset Name:");
+    addConfirmAndCancel(*dialog, "Save");
+    centreDialogOnEditor(*dialog);
+
+    juce::Component::SafePointer<MenuBar> safeThis(this);
+    dialog->enterModalState(true,
+                            juce::ModalCallbackFunction::create(
+                                [safeThis, dialog](int result)
+                                {
+                                    if (safeThis != nullptr && safeThis->processor != nullptr && result == 1)
+                                        safeThis->savePresetWithOverwriteCheck(
+                                            dialog->getTextEditorContents("presetName").trim());
+                                    delete dialog;
+                                }),
+                            false);
+}
+
+juce::String MenuBar::getSuggestedPresetName() const
+{
+    if (processor == nullptr)
+        return defaultPresetBaseName;
+
+    if (processor->isCurrentPresetUser())
+    {
+        const auto current = processor->getCurrentPresetName().trim();
+        if (current.isNotEmpty())
+            return current;
+    }
+    return makeUniquePresetName(defaultPresetBaseName);
+}
+
+juce::String MenuBar::makeUniquePresetName(const juce::String& base) const
+{
+    if (processor == nullptr)
+        return base;
+
+    const auto names = processor->getUserPresetNames();
+    const auto trimmed = base.trim();
+    const auto b = trimmed.isEmpty() ? defaultPresetBaseName : trimmed;
+    if (!isNameTaken(names, b))
+        return b;
+
+    for (int i = 1; i <= 9999; ++i)
+    {
+        const auto candidate = b + juce::String(i);
+        if (!isNameTaken(names, candidate))
+            return candidate;
+    }
+    return b + "_New";
+}
+
+bool MenuBar::userPresetExists(const juce::String& name) const
+{
+    if (processor == nullptr)
+        return false;
+    return isNameTaken(processor->getUserPresetNames(), name.trim());
+}
+
+bool MenuBar::savePresetWithOverwriteCheck(const juce::String& name)
+{
+    if (processor == nullptr)
+        return false;
+
+    const auto trimmed = name.trim();
+    if (trimmed.isEmpty())
+        return false;
+
+    if (userPresetExists(trimmed))
+    {
+        showConfirmation("Overwrite Preset?",
+                         "A preset named " + quoted(trimmed) + " already exists.\nDo you want to overwrite it?",
+                         "Overwrite", [trimmed](MenuBar& bar) { bar.saveAndConfirm(trimmed); });
+        return false;
+    }
+
+    return saveAndConfirm(trimmed);
+}
+
+bool MenuBar::saveAndConfirm(const juce::String& name)
+{
+    const auto saved = processor->saveUserPreset(name);
+    if (saved)
+    {
+        updatePresetButtonText();
+        showMessageBox("Success", "Preset " + quoted(name) + " has been saved.");
+    }
+    return saved;
+}
+
+void MenuBar::showMessageBox(const juce::String& title, const juce::String& message)
+{
+    auto* box = makeDialog(title, message, juce::MessageBoxIconType::NoIcon, dialogLookAndFeel);
+    box->addButton("OK", 1, juce::KeyPress(juce::KeyPress::returnKey));
+    centreDialogOnEditor(*box);
+
+    juce::Component::SafePointer<juce::AlertWindow> safeBox(box);
+    box->enterModalState(true, nullptr, true);
+
+    juce::Timer::callAfterDelay(messageBoxTimeoutMs,
+                                [safeBox]
+                                {
+                                    if (safeBox != nullptr)
+                                        safeBox->exitModalState(0);
+                                });
+}
+
+void MenuBar::showConfirmation(const juce::String& title, const juce::String& message, const juce::String& confirmText,
+                               std::function<void(MenuBar&)> onConfirm)
+{
+    auto* dialog = makeDialog(title, message, juce::MessageBoxIconType::WarningIcon, dialogLookAndFeel);
+    addConfirmAndCancel(*dialog, confirmText);
+    centreDialogOnEditor(*dialog);
+
+    juce::Component::SafePointer<MenuBar> safeThis(this);
+    dialog->enterModalState(true,
+                            juce::ModalCallbackFunction::create(
+                                [safeThis, onConfirm](int result)
+                                {
+                                    if (safeThis != nullptr && safeThis->processor != nullptr && result == 1)
+                                        onConfirm(*safeThis);
+                                }),
+                            true);
+}
+
+juce::Component& MenuBar::findDialogOwner()
+{
+    if (auto* editor = findParentComponentOfClass<juce::AudioProcessorEditor>())
+        return *editor;
+    return *getTopLevelComponent();
+}
+
+void MenuBar::centreDialogOnEditor(juce::AlertWindow& dialog)
+{
+    auto& owner = findDialogOwner();
+    const auto onScreen = owner.localAreaToGlobal(owner.getLocalBounds());
+
+    auto width = dialog.getWidth();
+    auto height = juce::jmax(dialog.getHeight(), minimumDialogHeight);
+    // An owner with no size yet would shrink the dialog to nothing: keep the dialog's own size then.
+    if (!onScreen.isEmpty())
+    {
+        width = juce::jmin(width, onScreen.getWidth());
+        height = juce::jmin(height, onScreen.getHeight());
+    }
+    dialog.centreAroundComponent(&owner, width, height);
+}
+
+//==============================================================================
+// Rename and delete
+
+void MenuBar::showRenameDialog(const juce::String& oldName)
+{
+    if (processor == nullptr)
+        return;
+
+    auto* dialog =
+        makeDialog("Rename Preset", "Enter a new name:", juce::MessageBoxIconType::NoIcon, dialogLookAndFeel);
+    dialog->addTextEditor("presetName", oldName, "Preset Name:");
+    addConfirmAndCancel(*dialog, "Rename");
+    centreDialogOnEditor(*dialog);
+
+    juce::Component::SafePointer<MenuBar> safeThis(this);
+    dialog->enterModalState(true,
+                            juce::ModalCallbackFunction::create(
+                                [safeThis, dialog, oldName](int result)
+                                {
+                                    if (safeThis != nullptr && safeThis->processor != nullptr && result == 1)
+                                        safeThis->renamePresetWithOverwriteCheck(
+                                            oldName, dialog->getTextEditorContents("presetName").trim());
+                                    delete dialog;
+                                }),
+                            false);
+}
+
+void MenuBar::renamePresetWithOverwriteCheck(const juce::String& oldName, const juce::String& newName)
+{
+    if (processor == nullptr)
+        return;
+
+    const auto o = oldName.trim();
+    const auto n = newName.trim();
+    // Names that the store files under one file name are one preset: nothing to rename.
+    if (o.isEmpty() || n.isEmpty() || o.equalsIgnoreCase(n) ||
+        UserPresetStore::sanitisePresetName(o).equalsIgnoreCase(UserPresetStore::sanitisePresetName(n)))
+        return;
+
+    if (userPresetExists(n))
+    {
+        showConfirmation("Overwrite Preset?",
+                         "A preset named " + quoted(n) + " already exists.\nDo you want to overwrite it?", "Overwrite",
+                         [o, n](MenuBar& bar) { bar.replaceExistingPreset(o, n); });
+        return;
+    }
+
+    if (processor->renameUserPreset(o, n))
+    {
+        updatePresetButtonText();
+        showRenameSuccess(o, n);
+    }
+}
+
+void MenuBar::showRenameSuccess(const juce::String& oldName, const juce::String& newName)
+{
+    showMessageBox("Success", "Preset " + quoted(oldName) + " was renamed to " + quoted(newName) + ".");
+}
+
+juce::String MenuBar::makeBackupName(const juce::String& newName) const
+{
+    const auto base = newName + "__backup";
+    auto candidate = base;
+    for (int d = 1; isNameTaken(processor->getUserPresetNames(), candidate); ++d)
+        candidate = base + juce::String(d);
+    return candidate;
+}
+
+void MenuBar::replaceExistingPreset(const juce::String& oldName, const juce::String& newName)
+{
+    // The existing preset is moved aside first and comes back if the rename fails, so that a failed
+    // replacement never loses it.
+    const auto backup = makeBackupName(newName);
+    if (!processor->renameUserPreset(newName, backup))
+        return;
+
+    if (processor->renameUserPreset(oldName, newName))
+    {
+        processor->deleteUserPreset(backup);
+        updatePresetButtonText();
+        showRenameSuccess(oldName, newName);
+        return;
+    }
+
+    processor->renameUserPreset(backup, newName);
+}
+
+void MenuBar::showDeleteConfirmation(const juce::String& name)
+{
+    if (processor == nullptr)
+        return;
+
+    showConfirmation("Delete Preset?", "Are you sure you want to delete " + quoted(name) + "?", "Delete",
+                     [name](MenuBar& bar)
+                     {
+                         if (bar.processor->deleteUserPreset(name))
+                         {
+                             bar.updatePresetButtonText();
+                             bar.showMessageBox("Success", "Preset " + quoted(name) + " has been deleted.");
+                         }
+                     });
+}

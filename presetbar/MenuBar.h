@@ -1,0 +1,141 @@
+#pragma once
+
+#include "engine/PresettableProcessor.h"
+#include "engine/ProductInfo.h"
+#include "presetbar/DialogLookAndFeel.h"
+#include "presetbar/GuiScaleSettings.h"
+#include "presetbar/IconButton.h"
+#include "presetbar/MenuBarLookAndFeel.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+// The strip across the top of the editor: undo, redo, the preset menu, saving and the display-size
+// menu. It reaches the engine only through PresettableProcessor and polls it every 125 ms.
+class MenuBar : public juce::Component, public juce::Timer
+{
+public:
+    enum GuiScalePreset : int
+    {
+        scale50 = 0,
+        scale75 = 1,
+        scale100 = 2,
+        scale125 = 3,
+        scale150 = 4
+    };
+
+    // Menu item identifiers of the display-size menu.
+    static constexpr int settingsMenuFirstSizeId = 920001;
+    static constexpr int settingsMenuMakeDefaultId = 920007;
+
+    // Menu item identifiers of the preset menu: base + the preset's index in its list.
+    static constexpr int factoryPresetIdBase = 1000;
+    static constexpr int userLoadIdBase = 2000;
+    static constexpr int userRenameIdBase = 5000;
+    static constexpr int userDeleteIdBase = 8000;
+    static constexpr int presetsMenuLastId = 910000;
+
+    static constexpr int messageBoxTimeoutMs = 3000;
+    static constexpr int minimumDialogHeight = 175;
+
+    MenuBar();
+    ~MenuBar() override;
+
+    // Wiring by the editor.
+    void setProcessor(PresettableProcessor* newProcessor);
+    void setProductInfo(const ProductInfo& info);
+    void enableSettingsButton();
+    void updateSettingsButtonVisibility();
+    void setGuiScalePreset(GuiScalePreset preset);
+    void setGuiScalePresetCallback(std::function<void(GuiScalePreset)> handler);
+    GuiScalePreset loadDefaultGuiScalePreset() const;
+
+    // Keeping the buttons in step with the engine.
+    void updatePresetButtonText();
+    void updateUndoRedoButtons();
+
+    // Display-size menu.
+    void showSettingsMenu();
+    juce::PopupMenu buildSettingsMenu();
+    static void handleSettingsMenuResult(juce::Component::SafePointer<MenuBar> bar, int result);
+
+    // Preset menu.
+    void showPresetsMenu();
+    juce::PopupMenu buildPresetsMenu();
+    static void handlePresetsMenuResult(juce::Component::SafePointer<MenuBar> bar, int result);
+
+    // Save and overwrite.
+    void showSaveDialog();
+    juce::String getSuggestedPresetName() const;
+    juce::String makeUniquePresetName(const juce::String& base) const;
+    bool userPresetExists(const juce::String& name) const;
+    bool savePresetWithOverwriteCheck(const juce::String& name);
+    void showMessageBox(const juce::String& title, const juce::String& message);
+    void centreDialogOnEditor(juce::AlertWindow& dialog);
+
+    // Rename and delete.
+    void showRenameDialog(const juce::String& oldName);
+    void renamePresetWithOverwriteCheck(const juce::String& oldName, const juce::String& newName);
+    void showDeleteConfirmation(const juce::String& name);
+
+    // juce::Component
+    void paint(juce::Graphics& g) override;
+    void resized() override;
+
+    // Parts the editor and the tests look at.
+    PresettableProcessor* getProcessor() const { return processor; }
+    IconButton& getUndoButton() { return undoButton; }
+    IconButton& getRedoButton() { return redoButton; }
+    IconButton& getPresetsButton() { return presetsButton; }
+    IconButton& getSaveButton() { return saveButton; }
+    IconButton& getSettingsButton() { return settingsButton; }
+    MenuBarLookAndFeel& getMenuLookAndFeel() { return menuLookAndFeel; }
+    DialogLookAndFeel& getDialogLookAndFeel() { return dialogLookAndFeel; }
+
+private:
+    PresettableProcessor* processor = nullptr;
+
+public:
+    GuiScaleSettings guiScaleSettings;
+
+private:
+    ProductInfo productInfo;
+    IconButton undoButton{"Undo"};
+    IconButton redoButton{"Redo"};
+    IconButton presetsButton{"Preset"};
+    IconButton saveButton{"Save"};
+    IconButton settingsButton{"Settings"};
+
+public:
+    GuiScalePreset currentGuiScalePreset = scale100;
+
+private:
+    bool settingsButtonEnabled = false;
+
+public:
+    std::function<void(GuiScalePreset)> onGuiScalePresetChanged;
+
+private:
+    MenuBarLookAndFeel menuLookAndFeel;
+    DialogLookAndFeel dialogLookAndFeel;
+    juce::Colour backgroundColour{0xff0a0b0c};
+
+    void timerCallback() override;
+
+    void setUpButtons();
+    bool saveAndConfirm(const juce::String& name);
+    void showRenameSuccess(const juce::String& oldName, const juce::String& newName);
+    void replaceExistingPreset(const juce::String& oldName, const juce::String& newName);
+    juce::String makeBackupName(const juce::String& newName) const;
+    void showConfirmation(const juce::String& title, const juce::String& message, const juce::String& confirmText,
+                          std::function<void(MenuBar&)> onConfirm);
+    juce::Component& findDialogOwner();
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(MenuBar)
+};
+
+// The display sizes' two text forms: the menu label ("125%") and the settings file's text ("125").
+juce::String guiScalePresetToLabel(MenuBar::GuiScalePreset preset);
+juce::String guiScalePresetToSettingText(MenuBar::GuiScalePreset preset);
+MenuBar::GuiScalePreset guiScalePresetFromSettingText(const juce::String& text);

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// The dark look of the preset bar's popup menus; its sizes follow the bar's height.
+class MenuBarLookAndFeel : public juce::LookAndFeel_V4
+{
+public:
+    MenuBarLookAndFeel() = default;
+
+    void setMenuSizes(float barHeight);
+
+    float getItemFontHeight() const { return itemFontHeight; }
+    float getSectionHeaderFontHeight() const { return sectionHeaderFontHeight; }
+    int getItemHeight() const { return itemHeight; }
+
+    void drawPopupMenuBackground(juce::Graphics& g, int width, int height) override;
+    void drawPopupMenuItem(juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator, bool isActive,
+                           bool isHighlighted, bool isTicked, bool hasSubMenu, const juce::String& text,
+                           const juce::String& shortcutKeyText, const juce::Drawable* icon,
+                           const juce::Colour* textColour) override;
+    void drawPopupMenuSectionHeader(juce::Graphics& g, const juce::Rectangle<int>& area,
+                                    const juce::String& sectionName) override;
+    juce::Font getPopupMenuFont() override;
+    void getIdealPopupMenuItemSize(const juce::String& text, bool isSeparator, int standardMenuItemHeight,
+                                   int& idealWidth, int& idealHeight) override;
+
+private:
+    void drawMakeDefaultCheckbox(juce::Graphics& g, juce::Rectangle<int> inner, juce::Rectangle<int>& textArea,
+                                 bool isTicked, int checkSpacing);
+
+    float itemFontHeight = 14.0f;
+    float sectionHeaderFontHeight = 13.0f;
+    int itemHeight = 30;
+};

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "editor/K27CompressorAudioProcessorEditor.h"
+#include "editor/K27GUI.h"
+#include "engine/K27CompressorAudioProcessor.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+
+namespace juce
+{
+// The framework's own message pump on Linux (the test executable has no modal loops of its own).
+bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
+} // namespace juce
+
+// The panel's controls, for tests.
+class K27GUITestAccess
+{
+public:
+    static std::array<SpriteKnob*, 10> knobs(K27GUI& gui) { return gui.knobsInOrder(); }
+    static std::array<juce::Label*, 10> valueLabels(K27GUI& gui) { return gui.valueLabelsInOrder(); }
+    static std::array<ImageTextButton*, 4> characterButtons(K27GUI& gui) { return gui.characterButtonsInOrder(); }
+    // externalSidechain, sidechainOn, autoGain, autoRelease, transformer, softClipper.
+    static std::array<ToggleSwitch*, 6> switches(K27GUI& gui) { return gui.switchesInLayoutOrder(); }
+    static ImagePowerButton& powerButton(K27GUI& gui) { return gui.powerButton; }
+    static VUMeter& inputMeter(K27GUI& gui) { return gui.inputMeter; }
+    static VUMeter& outputMeter(K27GUI& gui) { return gui.outputMeter; }
+    static juce::Rectangle<float> headerArea(K27GUI& gui) { return gui.headerArea; }
+    static juce::Rectangle<float> knobCell(K27GUI& gui, size_t index) { return gui.knobCells[index]; }
+    static bool hasAllAttachments(K27GUI& gui)
+    {
+        for (auto* attachment : gui.sliderAttachmentsInOrder())
+            if (*attachment == nullptr)
+                return false;
+        return gui.powerAttachment && gui.sidechainOnAttachment && gui.externalSidechainAttachment &&
+               gui.autoGainAttachment && gui.autoReleaseAttachment && gui.transformerAttachment &&
+               gui.softClipperAttachment;
+    }
+    static void applyValueLabelText(K27GUI& gui, size_t index)
+    {
+        gui.applyValueLabelText(*gui.valueLabelsInOrder()[index], *gui.knobsInOrder()[index]);
+    }
+};
+
+// The editor's parts, for tests.
+class K27EditorTestAccess
+{
+public:
+    static K27GUI& panel(K27CompressorAudioProcessorEditor& editor) { return editor.panel; }
+    static MenuBar& menuBar(K27CompressorAudioProcessorEditor& editor) { return editor.menuBar; }
+};
+
+namespace EditorTestSupport
+{
+// Knob order of the panel.
+enum KnobIndex : size_t
+{
+    input,
+    threshold,
+    ratio,
+    tubeDrive,
+    attack,
+    release,
+    mix,
+    stereoLink,
+    sidechainHPF,
+    output
+};
+
+inline constexpr std::array<const char*, 10> knobParameterIDs{
+    ParamIDs::input,   ParamIDs::threshold, ParamIDs::ratio,      ParamIDs::tubeDrive,    ParamIDs::attack,
+    ParamIDs::release, ParamIDs::mix,       ParamIDs::stereoLink, ParamIDs::sidechainHPF, ParamIDs::output};
+
+// The switch parameters in the panel's layout order.
+inline constexpr std::array<const char*, 6> switchParameterIDs{ParamIDs::externalSidechain, ParamIDs::sidechainOn,
+                                                               ParamIDs::autoGain,          ParamIDs::autoRelease,
+                                                               ParamIDs::transformer,       ParamIDs::softClipper};
+
+// Delivers the messages that are waiting, for at most the given time.
+inline void pumpMessages(int milliseconds = 50)
+{
+    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(milliseconds);
+    while (juce::Time::getMillisecondCounter() < end)
+        if (!juce::dispatchNextMessageOnSystemQueue(true))
+            juce::Thread::sleep(1);
+}
+
+inline bool hasDisplay()
+{
+    return !juce::Desktop::getInstance().getDisplays().displays.isEmpty();
+}
+} // namespace EditorTestSupport
