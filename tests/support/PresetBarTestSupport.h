@@ -250,11 +250,11 @@ struct MenuEntry
     bool hasSubMenu;
 };
 
-// Every item, submenu items right after their submenu's entry.
-inline std::vector<MenuEntry> entriesOf(const juce::PopupMenu& menu)
+// Every item, with `recursive` submenu items right after their submenu's entry.
+inline std::vector<MenuEntry> entriesOf(const juce::PopupMenu& menu, bool recursive = true)
 {
     std::vector<MenuEntry> entries;
-    for (juce::PopupMenu::MenuItemIterator it(menu, true); it.next();)
+    for (juce::PopupMenu::MenuItemIterator it(menu, recursive); it.next();)
     {
         const auto& item = it.getItem();
         entries.push_back({item.itemID, item.text, item.isTicked, item.isEnabled, item.isSeparator,
