@@ -187,9 +187,7 @@ void MenuBar::setGuiScalePresetCallback(std::function<void(GuiScalePreset)> hand
 
 MenuBar::GuiScalePreset MenuBar::loadDefaultGuiScalePreset() const
 {
-    // Only reads; the store opens its file on the first read.
-    return guiScalePresetFromSettingText(
-        const_cast<GuiScaleSettings&>(guiScaleSettings).getDefaultGuiScalePreset("100"));
+    return guiScalePresetFromSettingText(guiScaleSettings.getDefaultGuiScalePreset("100"));
 }
 
 //==============================================================================
