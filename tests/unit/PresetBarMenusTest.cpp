@@ -302,3 +302,25 @@ TEST(PresetBarMenus, MenuSizesFollowTheBar)
         EXPECT_EQ(w, v2Width);
     }
 }
+
+TEST(PresetBarMenus, MenusOpenAtTheirButtonsWithSizesFromTheBar)
+{
+    struct Case
+    {
+        int barHeight, settingsWidth, presetsWidth, itemHeight;
+    };
+    const Case cases[] = {{35, 130, 180, 12}, {70, 196, 280, 23}, {30, 130, 180, 10}, {60, 168, 240, 20}};
+    for (const auto& c : cases)
+    {
+        MenuBar bar;
+        bar.setSize(900, c.barHeight);
+        const auto settings = bar.settingsMenuOptions();
+        EXPECT_EQ(settings.getTargetComponent(), &bar.getSettingsButton());
+        EXPECT_EQ(settings.getMinimumWidth(), c.settingsWidth) << c.barHeight;
+        EXPECT_EQ(settings.getStandardItemHeight(), c.itemHeight) << c.barHeight;
+        const auto presets = bar.presetsMenuOptions();
+        EXPECT_EQ(presets.getTargetComponent(), &bar.getPresetsButton());
+        EXPECT_EQ(presets.getMinimumWidth(), c.presetsWidth) << c.barHeight;
+        EXPECT_EQ(presets.getStandardItemHeight(), c.itemHeight) << c.barHeight;
+    }
+}
