@@ -20,14 +20,14 @@ void GuiScaleSettings::setStorage()
     properties.setStorageParameters(options);
 }
 
-juce::PropertiesFile* GuiScaleSettings::getSettingsFile()
+juce::PropertiesFile* GuiScaleSettings::getSettingsFile() const
 {
     if (!initialised || PerUserDataFolder::get(productInfo) == juce::File())
         return nullptr;
     return properties.getUserSettings();
 }
 
-bool GuiScaleSettings::isGuiScaleAutoSaveEnabled()
+bool GuiScaleSettings::isGuiScaleAutoSaveEnabled() const
 {
     if (auto* file = getSettingsFile())
         return file->getBoolValue(autoSaveKey, false);
@@ -44,7 +44,7 @@ bool GuiScaleSettings::setGuiScaleAutoSaveEnabled(bool enabled)
     return true;
 }
 
-juce::String GuiScaleSettings::getDefaultGuiScalePreset(const juce::String& fallback)
+juce::String GuiScaleSettings::getDefaultGuiScalePreset(const juce::String& fallback) const
 {
     const auto validFallback = validateScaleText(fallback);
     auto* file = getSettingsFile();

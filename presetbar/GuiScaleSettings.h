@@ -15,13 +15,13 @@ public:
     void setStorage();
 
     // Null while not initialised or when there is no per-user folder to keep the file in.
-    juce::PropertiesFile* getSettingsFile();
+    juce::PropertiesFile* getSettingsFile() const;
 
-    bool isGuiScaleAutoSaveEnabled();
+    bool isGuiScaleAutoSaveEnabled() const;
     bool setGuiScaleAutoSaveEnabled(bool enabled);
 
     // Always one of "50", "75", "100", "125", "150".
-    juce::String getDefaultGuiScalePreset(const juce::String& fallback);
+    juce::String getDefaultGuiScalePreset(const juce::String& fallback) const;
     bool setDefaultGuiScalePreset(const juce::String& text);
 
     static juce::String validateScaleText(const juce::String& text);
@@ -31,7 +31,8 @@ public:
 
 private:
     ProductInfo productInfo;
-    juce::ApplicationProperties properties;
+    // Opens its files on first use, reads included.
+    mutable juce::ApplicationProperties properties;
     bool initialised = false;
 
     JUCE_DECLARE_NON_COPYABLE(GuiScaleSettings)

@@ -187,9 +187,7 @@ void MenuBar::setGuiScalePresetCallback(std::function<void(GuiScalePreset)> hand
 
 MenuBar::GuiScalePreset MenuBar::loadDefaultGuiScalePreset() const
 {
-    // Only reads; the store opens its file on the first read.
-    return guiScalePresetFromSettingText(
-        const_cast<GuiScaleSettings&>(guiScaleSettings).getDefaultGuiScalePreset("100"));
+    return guiScalePresetFromSettingText(guiScaleSettings.getDefaultGuiScalePreset("100"));
 }
 
 //==============================================================================
@@ -285,17 +283,20 @@ void MenuBar::showSettingsMenu()
     if (onGuiScalePresetChanged == nullptr)
         return;
 
-    const auto h = static_cast<float>(getHeight());
-    menuLookAndFeel.setMenuSizes(h);
+    menuLookAndFeel.setMenuSizes(static_cast<float>(getHeight()));
     auto menu = buildSettingsMenu();
 
-    const auto options = juce::PopupMenu::Options()
-                             .withTargetComponent(&settingsButton)
-                             .withMinimumWidth(roundHalfAway(juce::jmax(2.8f * h, 130.0f)))
-                             .withStandardItemHeight(menuLookAndFeel.getItemHeight());
-
     juce::Component::SafePointer<MenuBar> safeThis(this);
-    menu.showMenuAsync(options, [safeThis](int result) { handleSettingsMenuResult(safeThis, result); });
+    menu.showMenuAsync(settingsMenuOptions(), [safeThis](int result) { handleSettingsMenuResult(safeThis, result); });
+}
+
+juce::PopupMenu::Options MenuBar::settingsMenuOptions()
+{
+    const auto h = static_cast<float>(getHeight());
+    return juce::PopupMenu::Options()
+        .withTargetComponent(&settingsButton)
+        .withMinimumWidth(roundHalfAway(juce::jmax(2.8f * h, 130.0f)))
+        .withStandardItemHeight(menuLookAndFeel.getItemHeight());
 }
 
 void MenuBar::handleSettingsMenuResult(juce::Component::SafePointer<MenuBar> bar, int result)
@@ -371,17 +372,20 @@ void MenuBar::showPresetsMenu()
     if (processor == nullptr)
         return;
 
-    const auto h = static_cast<float>(getHeight());
-    menuLookAndFeel.setMenuSizes(h);
+    menuLookAndFeel.setMenuSizes(static_cast<float>(getHeight()));
     auto menu = buildPresetsMenu();
 
-    const auto options = juce::PopupMenu::Options()
-                             .withTargetComponent(&presetsButton)
-                             .withMinimumWidth(roundHalfAway(juce::jmax(4.0f * h, 180.0f)))
-                             .withStandardItemHeight(menuLookAndFeel.getItemHeight());
-
     juce::Component::SafePointer<MenuBar> safeThis(this);
-    menu.showMenuAsync(options, [safeThis](int result) { handlePresetsMenuResult(safeThis, result); });
+    menu.showMenuAsync(presetsMenuOptions(), [safeThis](int result) { handlePresetsMenuResult(safeThis, result); });
+}
+
+juce::PopupMenu::Options MenuBar::presetsMenuOptions()
+{
+    const auto h = static_cast<float>(getHeight());
+    return juce::PopupMenu::Options()
+        .withTargetComponent(&presetsButton)
+        .withMinimumWidth(roundHalfAway(juce::jmax(4.0f * h, 180.0f)))
+        .withStandardItemHeight(menuLookAndFeel.getItemHeight());
 }
 
 void MenuBar::handlePresetsMenuResult(juce::Component::SafePointer<MenuBar> bar, int result)

@@ -58,11 +58,14 @@ public:
     // Display-size menu.
     void showSettingsMenu();
     juce::PopupMenu buildSettingsMenu();
+    // Where and how large the menu opens; the item height is the look-and-feel's present one.
+    juce::PopupMenu::Options settingsMenuOptions();
     static void handleSettingsMenuResult(juce::Component::SafePointer<MenuBar> bar, int result);
 
     // Preset menu.
     void showPresetsMenu();
     juce::PopupMenu buildPresetsMenu();
+    juce::PopupMenu::Options presetsMenuOptions();
     static void handlePresetsMenuResult(juce::Component::SafePointer<MenuBar> bar, int result);
 
     // Save and overwrite.

@@ -1,0 +1,287 @@
+#include "presetbar/MenuBar.h"
+#include "support/PresetBarTestSupport.h"
+#include "support/WidgetPainting.h"
+
+#include <gtest/gtest.h>
+
+using namespace PresetBarTestSupport;
+
+namespace
+{
+juce::Image paintButton(IconButton& button, bool highlighted, bool down)
+{
+    juce::Image image(juce::Image::ARGB, button.getWidth(), button.getHeight(), true);
+    juce::Graphics g(image);
+    button.paintButton(g, highlighted, down);
+    return image;
+}
+
+int maxAlpha(const juce::Image& image)
+{
+    int result = 0;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            result = juce::jmax(result, static_cast<int>(image.getPixelAt(x, y).getAlpha()));
+    return result;
+}
+
+// The smallest rectangle holding every pixel with at least this alpha.
+juce::Rectangle<int> opaqueBounds(const juce::Image& image, int minAlpha)
+{
+    juce::Rectangle<int> bounds;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (image.getPixelAt(x, y).getAlpha() >= minAlpha)
+                bounds = bounds.isEmpty() ? juce::Rectangle<int>(x, y, 1, 1)
+                                          : bounds.getUnion(juce::Rectangle<int>(x, y, 1, 1));
+    return bounds;
+}
+
+void expectColourNear(juce::Colour actual, juce::Colour expected, int tolerance, const juce::String& what)
+{
+    EXPECT_NEAR(actual.getAlpha(), expected.getAlpha(), tolerance) << what;
+    EXPECT_NEAR(actual.getRed(), expected.getRed(), tolerance) << what;
+    EXPECT_NEAR(actual.getGreen(), expected.getGreen(), tolerance) << what;
+    EXPECT_NEAR(actual.getBlue(), expected.getBlue(), tolerance) << what;
+}
+} // namespace
+
+TEST(IconButtonLook, TextPlateFollowsTheButtonState)
+{
+    struct Case
+    {
+        bool enabled, highlighted, down;
+        juce::uint32 plate;
+    };
+    const Case cases[] = {{true, false, false, 0xff181e24},
+                          {true, true, false, 0xff30363b},
+                          {true, true, true, 0xff3b4045},
+                          {false, false, false, 0x59181e24}}; // alpha 255 x 0.35 = 89
+
+    for (const auto& c : cases)
+    {
+        IconButton button("Save");
+        button.setText("Save");
+        button.setBounds(0, 0, 120, 30);
+        button.setEnabled(c.enabled);
+        const auto image = paintButton(button, c.highlighted, c.down);
+        // Left of the caption, inside the plate.
+        expectColourNear(image.getPixelAt(5, 15), juce::Colour(c.plate), 2,
+                         "plate " + juce::String::toHexString(static_cast<int>(c.plate)));
+        // The caption is drawn in the light text colour somewhere in the middle.
+        EXPECT_GT(opaqueBounds(image, 1).getWidth(), 100);
+    }
+}
+
+TEST(IconButtonLook, IconFaces)
+{
+    // Nothing to draw: nothing at all unless highlighted, then the round highlight only.
+    IconButton empty("Empty");
+    empty.setBounds(0, 0, 30, 30);
+    EXPECT_EQ(maxAlpha(paintButton(empty, false, false)), 0);
+    const auto halo = paintButton(empty, true, false);
+    EXPECT_GT(halo.getPixelAt(15, 15).getAlpha(), 30);
+    EXPECT_EQ(halo.getPixelAt(1, 1).getAlpha(), 0);
+    empty.setHoverHighlight(false);
+    EXPECT_EQ(maxAlpha(paintButton(empty, true, true)), 0);
+
+    // A drawable sits in a box of 0.62 x 26.32 (about 16.3 pixels) centred at (14, 14).
+    IconButton withDrawable("Drawable");
+    withDrawable.setBounds(0, 0, 28, 28);
+    auto square = std::make_unique<juce::DrawableRectangle>();
+    square->setRectangle(juce::Parallelogram<float>(juce::Rectangle<float>(0.0f, 0.0f, 10.0f, 10.0f)));
+    square->setFill(juce::Colours::red);
+    withDrawable.setDrawable(std::move(square));
+    EXPECT_EQ(opaqueBounds(paintButton(withDrawable, false, false), 128), juce::Rectangle<int>(6, 6, 16, 16));
+
+    // The built-in gear has a filled hub in the icon colour.
+    IconButton gear("Gear");
+    gear.setBounds(0, 0, 40, 40);
+    gear.setIcon(IconButton::Icon::gear);
+    expectColourNear(paintButton(gear, false, false).getPixelAt(20, 20), juce::Colour(0xffdce6f0), 2, "hub");
+}
+
+TEST(IconButtonLook, ArrowsAreMirrorImagesAndFadeWhenDisabled)
+{
+    IconButton undo("Undo"), redo("Redo");
+    for (auto* b : {&undo, &redo})
+    {
+        b->setBounds(0, 0, 40, 40);
+        b->setHoverHighlight(false);
+    }
+    undo.setIcon(IconButton::Icon::undoArrow);
+    redo.setIcon(IconButton::Icon::redoArrow);
+
+    const auto undoImage = paintButton(undo, false, false);
+    const auto redoImage = paintButton(redo, false, false);
+    int worst = 0;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x)
+        {
+            const auto a = undoImage.getPixelAt(x, y);
+            const auto b = redoImage.getPixelAt(39 - x, y);
+            worst = juce::jmax(worst, std::abs(a.getAlpha() - b.getAlpha()));
+        }
+    EXPECT_LE(worst, 8) << "the redo glyph mirrors the undo glyph";
+    EXPECT_GE(maxAlpha(undoImage), 240) << "the arrow is opaque when enabled";
+
+    // Disabled: every colour at 0.35 of its alpha (arrow 89, frame 14, inner frame 48, shadow 27).
+    undo.setEnabled(false);
+    const auto faded = paintButton(undo, false, false);
+    EXPECT_LE(maxAlpha(faded), 110);
+    EXPECT_GE(maxAlpha(faded), 80);
+
+    // Hovering fills the frame; the arrow's own frame shows even when not hovered.
+    undo.setEnabled(true);
+    const auto hovered = paintButton(undo, true, false);
+    EXPECT_GT(hovered.getPixelAt(10, 30).getAlpha(), undoImage.getPixelAt(10, 30).getAlpha());
+}
+
+TEST(DialogLook, ButtonPlacementFontsAndColours)
+{
+    EXPECT_EQ(DialogLookAndFeel::getButtonBounds(0, 2, 400, 200), juce::Rectangle<int>(74, 144, 120, 36));
+    EXPECT_EQ(DialogLookAndFeel::getButtonBounds(1, 2, 400, 200), juce::Rectangle<int>(206, 144, 120, 36));
+    EXPECT_EQ(DialogLookAndFeel::getButtonBounds(0, 1, 400, 200), juce::Rectangle<int>(132, 144, 136, 36));
+    EXPECT_TRUE(DialogLookAndFeel::getButtonBounds(2, 3, 400, 200).isEmpty());
+
+    DialogLookAndFeel lf;
+    juce::TextButton button;
+    EXPECT_FLOAT_EQ(lf.getTextButtonFont(button, 40).getHeight(), 16.0f);
+    EXPECT_FLOAT_EQ(lf.getTextButtonFont(button, 10).getHeight(), 9.0f);
+    EXPECT_TRUE(lf.getTextButtonFont(button, 10).isBold());
+    EXPECT_FLOAT_EQ(lf.getAlertWindowTitleFont().getHeight(), 20.0f);
+    EXPECT_TRUE(lf.getAlertWindowTitleFont().isBold());
+    EXPECT_FLOAT_EQ(lf.getAlertWindowMessageFont().getHeight(), 16.0f);
+    EXPECT_FALSE(lf.getAlertWindowMessageFont().isBold());
+
+    const std::pair<int, juce::uint32> colours[] = {
+        {juce::AlertWindow::backgroundColourId, 0xff12161b},     {juce::AlertWindow::textColourId, 0xdcd2e1eb},
+        {juce::TextEditor::backgroundColourId, 0xff161c22},      {juce::TextEditor::textColourId, 0xffeff5ff},
+        {juce::TextEditor::highlightedTextColourId, 0xffffffff}, {juce::TextEditor::outlineColourId, 0xff384452},
+        {juce::TextEditor::focusedOutlineColourId, 0xff4eff24},  {juce::TextButton::buttonColourId, 0xff1c232b},
+        {juce::TextButton::buttonOnColourId, 0xff26303a},        {juce::TextButton::textColourOffId, 0xffeff5ff},
+        {juce::TextButton::textColourOnId, 0xffeff5ff}};
+    for (const auto& [id, argb] : colours)
+        EXPECT_EQ(lf.findColour(id).getARGB(), argb) << juce::String::toHexString(id);
+}
+
+TEST(DialogLook, PaintingAnAlertPlacesItsButtons)
+{
+    tolerateXErrors();
+    DialogLookAndFeel lf;
+    juce::AlertWindow alert("Delete Preset?", "Are you sure?", juce::MessageBoxIconType::WarningIcon);
+    alert.setLookAndFeel(&lf);
+    alert.addButton("Delete", 1);
+    alert.addButton("Cancel", 0);
+    alert.setSize(400, 200);
+    WidgetPainting::render(alert);
+
+    const auto buttons = alertButtons(alert);
+    ASSERT_EQ(buttons.size(), 2u);
+    EXPECT_EQ(buttons[0]->getBounds(), juce::Rectangle<int>(74, 144, 120, 36));
+    EXPECT_EQ(buttons[1]->getBounds(), juce::Rectangle<int>(206, 144, 120, 36));
+    alert.setLookAndFeel(nullptr);
+}
+
+TEST(MenuLook, ItemsSeparatorsAndTheMakeDefaultCheckbox)
+{
+    MenuBarLookAndFeel lf;
+    const auto item = [&lf](int w, int h, bool separator, bool ticked, const juce::String& text)
+    {
+        juce::Image image(juce::Image::ARGB, w, h, true);
+        juce::Graphics g(image);
+        lf.drawPopupMenuItem(g, {0, 0, w, h}, separator, true, false, ticked, false, text, {}, nullptr, nullptr);
+        return image;
+    };
+
+    EXPECT_EQ(maxAlpha(item(16, 10, true, false, {})), 0) << "too narrow for a separator line";
+    const auto separator = item(40, 10, true, false, {});
+    expectColourNear(separator.getPixelAt(20, 5), juce::Colour(0xff2a333d), 1, "separator");
+    EXPECT_EQ(separator.getPixelAt(20, 4).getAlpha(), 0);
+    EXPECT_EQ(maxAlpha(item(24, 30, false, false, "Vocal Glue")), 0) << "no room for text";
+
+    // Inside the checkbox (x 17..29, y 10..20 of a 200 x 30 item) only its faint fill, the tick when
+    // ticked; an ordinary item has its text there instead.
+    const auto region = [](const juce::Image& image) { return maxAlpha(image.getClippedImage({18, 11, 11, 9})); };
+    EXPECT_LE(region(item(200, 30, false, false, "make DEFAULT")), 30);
+    EXPECT_GE(region(item(200, 30, false, true, "Make Default")), 200);
+    EXPECT_GE(region(item(200, 30, false, false, "WWWWWW")), 150);
+
+    // The background: a 1 pixel frame inside a transparent edge.
+    juce::Image background(juce::Image::ARGB, 100, 60, true);
+    {
+        juce::Graphics g(background);
+        lf.drawPopupMenuBackground(g, 100, 60);
+    }
+    EXPECT_EQ(background.getPixelAt(0, 0).getAlpha(), 0);
+    expectColourNear(background.getPixelAt(1, 30), juce::Colour(0xff384452), 1, "outer frame");
+    expectColourNear(background.getPixelAt(30, 30), juce::Colour(0xff101112), 1, "fill");
+}
+
+// Renders the bar, both menus and a dialog at a typical size into k27-preset-bar.png for a look.
+TEST(PresetBarPreview, RendersToAnImage)
+{
+    tolerateXErrors();
+    FakePresetEngine engine;
+    engine.user = {{"Bass", ""}, {"Lead", ""}};
+    engine.currentName = "Vocal Glue";
+    engine.displayName = "Vocal Glue *";
+    engine.undoable = true;
+    MenuBar bar;
+    bar.setProcessor(&engine);
+    bar.enableSettingsButton();
+    juce::Component editor; // dialogs size themselves against the editor window
+    editor.setSize(892, 572);
+    editor.addAndMakeVisible(bar);
+    bar.setBounds(0, 0, 892, 57);
+
+    const int menuWidth = 240;
+    juce::Image preview(juce::Image::ARGB, 892, 57 + 10 + 420, true);
+    juce::Graphics g(preview);
+    g.fillAll(juce::Colour(0xff202428));
+    g.drawImageAt(WidgetPainting::render(bar), 0, 0);
+
+    // The two menus as the look-and-feel draws them, side by side under their buttons.
+    const auto drawMenu = [&](const juce::PopupMenu& menu, int left)
+    {
+        auto& lf = bar.getMenuLookAndFeel();
+        const auto entries = entriesOf(menu, false);
+        int height = 8;
+        for (const auto& e : entries)
+            height += e.separator ? 6 : lf.getItemHeight();
+        juce::Graphics::ScopedSaveState state(g);
+        g.setOrigin(left, 67);
+        lf.drawPopupMenuBackground(g, menuWidth, height);
+        int y = 4;
+        for (const auto& e : entries)
+        {
+            const auto h = e.separator ? 6 : lf.getItemHeight();
+            if (e.header)
+                lf.drawPopupMenuSectionHeader(g, {4, y, menuWidth - 8, h}, e.text);
+            else
+                lf.drawPopupMenuItem(g, {4, y, menuWidth - 8, h}, e.separator, true, e.text == "Lead", e.ticked,
+                                     e.hasSubMenu, e.text, {}, nullptr, nullptr);
+            y += h;
+        }
+    };
+    bar.getMenuLookAndFeel().setMenuSizes(57.0f);
+    drawMenu(bar.buildPresetsMenu(), 200);
+    drawMenu(bar.buildSettingsMenu(), 892 - menuWidth - 10);
+
+    // The save dialog as it opens.
+    bar.showSaveDialog();
+    auto* dialog = waitForAlert();
+    ASSERT_NE(dialog, nullptr);
+    g.drawImageAt(WidgetPainting::render(*dialog), 200, 250);
+    closeAllAlerts();
+
+    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile("k27-preset-bar.png");
+    juce::FileOutputStream out(file);
+    ASSERT_TRUE(out.openedOk());
+    out.setPosition(0);
+    out.truncate();
+    ASSERT_TRUE(juce::PNGImageFormat().writeImageToStream(preview, out));
+
+    // The bar itself is opaque dark, the Presets caption and the buttons drawn on it.
+    EXPECT_EQ(preview.getPixelAt(400, 2).getARGB(), 0xff0a0b0cu);
+}

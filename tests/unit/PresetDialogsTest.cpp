@@ -1,0 +1,392 @@
+#include "engine/K27CompressorAudioProcessor.h"
+#include "presetbar/MenuBar.h"
+#include "support/PresetBarTestSupport.h"
+#include "support/StateTestSupport.h"
+#include "support/TempHome.h"
+
+#include <gtest/gtest.h>
+
+using namespace PresetBarTestSupport;
+
+namespace
+{
+// A bar inside a window-sized parent, on a real processor whose presets live in a temporary home.
+class PresetDialogs : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        tolerateXErrors();
+        window.setSize(546, 350);
+        window.addAndMakeVisible(*bar);
+        bar->setBounds(0, 0, 546, 35);
+        bar->setProcessor(&processor);
+    }
+
+    void TearDown() override { closeAllAlerts(); }
+
+    juce::File presetsFolder() const
+    {
+        return home.path().getChildFile(".config/MorvekAudio/K27 Compressor/version_1.2.1/Presets");
+    }
+
+    juce::String fileText(const juce::String& name) const
+    {
+        return presetsFolder().getChildFile(name + ".xml").loadFileAsString();
+    }
+
+    void savePresetWithThreshold(const juce::String& name, float threshold)
+    {
+        StateTestSupport::setRaw(processor, ParamIDs::threshold, threshold);
+        ASSERT_TRUE(processor.saveUserPreset(name));
+    }
+
+    // Opens the save dialog, types the name and clicks "Save"; returns the alert that follows, if any.
+    juce::AlertWindow* saveAs(const juce::String& typed)
+    {
+        bar->getSaveButton().onClick();
+        auto* dialog = waitForAlert();
+        if (dialog == nullptr || dialog->getTextEditor("presetName") == nullptr)
+            return nullptr;
+        dialog->getTextEditor("presetName")->setText(typed);
+        clickAlertButton(dialog, "Save");
+        return currentAlert();
+    }
+
+    juce::AlertWindow* renameTo(const juce::String& oldName, const juce::String& typed)
+    {
+        bar->showRenameDialog(oldName);
+        auto* dialog = waitForAlert();
+        if (dialog == nullptr || dialog->getTextEditor("presetName") == nullptr)
+            return nullptr;
+        EXPECT_EQ(dialog->getName(), "Rename Preset");
+        EXPECT_EQ(alertMessage(*dialog), "Enter a new name:");
+        EXPECT_EQ(dialog->getTextEditorContents("presetName"), oldName);
+        EXPECT_EQ(alertButtonTexts(*dialog), (juce::StringArray{"Rename", "Cancel"}));
+        dialog->getTextEditor("presetName")->setText(typed);
+        clickAlertButton(dialog, "Rename");
+        return currentAlert();
+    }
+
+    static void expectSuccess(juce::AlertWindow* alert, const juce::String& message)
+    {
+        ASSERT_NE(alert, nullptr) << "expected the message " << message;
+        EXPECT_EQ(alert->getName(), "Success");
+        EXPECT_EQ(alertMessage(*alert), message);
+        EXPECT_EQ(alertButtonTexts(*alert), juce::StringArray{"OK"});
+        EXPECT_TRUE(clickAlertButton(alert, "OK"));
+        EXPECT_EQ(currentAlert(), nullptr);
+    }
+
+    static void expectOverwriteQuestion(juce::AlertWindow* alert, const juce::String& name)
+    {
+        ASSERT_NE(alert, nullptr);
+        EXPECT_EQ(alert->getName(), "Overwrite Preset?");
+        EXPECT_EQ(alertMessage(*alert),
+                  "A preset named \"" + name + "\" already exists.\nDo you want to overwrite it?");
+        EXPECT_EQ(alertButtonTexts(*alert), (juce::StringArray{"Overwrite", "Cancel"}));
+    }
+
+    TempHome home;
+    K27CompressorAudioProcessor processor;
+    juce::Component window;
+    std::unique_ptr<MenuBar> bar = std::make_unique<MenuBar>();
+};
+} // namespace
+
+TEST_F(PresetDialogs, SavingANewPresetConfirmsAndMakesItCurrent)
+{
+    bar->getSaveButton().onClick();
+    auto* dialog = waitForAlert();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->getName(), "Save Preset");
+    EXPECT_EQ(alertMessage(*dialog), "Enter a name:");
+    EXPECT_EQ(dialog->getTextEditorContents("presetName"), "MyPreset");
+    EXPECT_EQ(alertButtonTexts(*dialog), (juce::StringArray{"Save", "Cancel"}));
+    EXPECT_EQ(&dialog->getLookAndFeel(), &bar->getDialogLookAndFeel());
+
+    // Typed with spaces around it: saved trimmed.
+    dialog->getTextEditor("presetName")->setText("  Bass  ");
+    juce::Component::SafePointer<juce::AlertWindow> safeDialog(dialog);
+    clickAlertButton(dialog, "Save");
+    EXPECT_EQ(safeDialog, nullptr) << "the save dialog's callback deletes it";
+
+    expectSuccess(currentAlert(), "Preset \"Bass\" has been saved.");
+    EXPECT_EQ(processor.getUserPresetNames(), juce::StringArray{"Bass"});
+    EXPECT_EQ(bar->getPresetsButton().getText(), "Bass" + down());
+    EXPECT_FALSE(processor.canUndo()) << "saving is no undo step";
+
+    // Return saves as well.
+    bar->getSaveButton().onClick();
+    dialog = waitForAlert();
+    ASSERT_NE(dialog, nullptr);
+    dialog->getTextEditor("presetName")->setText("Pad");
+    pressKey(dialog, juce::KeyPress::returnKey);
+    expectSuccess(currentAlert(), "Preset \"Pad\" has been saved.");
+    EXPECT_EQ(processor.getUserPresetNames(), (juce::StringArray{"Bass", "Pad"}));
+}
+
+TEST_F(PresetDialogs, CancelEscapeAndBlankNamesSaveNothing)
+{
+    for (const auto* way : {"Cancel", "Escape", "blank"})
+    {
+        SCOPED_TRACE(way);
+        bar->getSaveButton().onClick();
+        auto* dialog = waitForAlert();
+        ASSERT_NE(dialog, nullptr);
+        juce::Component::SafePointer<juce::AlertWindow> safeDialog(dialog);
+        if (juce::String(way) == "Cancel")
+            clickAlertButton(dialog, "Cancel");
+        else if (juce::String(way) == "Escape")
+            pressKey(dialog, juce::KeyPress::escapeKey);
+        else
+        {
+            dialog->getTextEditor("presetName")->setText("   ");
+            clickAlertButton(dialog, "Save");
+        }
+        pumpFor(20);
+        EXPECT_EQ(safeDialog, nullptr);
+        EXPECT_EQ(currentAlert(), nullptr) << "no message";
+        EXPECT_TRUE(processor.getUserPresetNames().isEmpty());
+        EXPECT_EQ(bar->getPresetsButton().getText(), "Presets" + down());
+    }
+}
+
+TEST_F(PresetDialogs, SavingOverAnExistingPresetAsksFirst)
+{
+    savePresetWithThreshold("Bass", -30.0f);
+    StateTestSupport::setRaw(processor, ParamIDs::threshold, -10.0f);
+    const auto before = fileText("Bass");
+
+    // The current user preset is offered; saving it again asks, and Cancel keeps the file.
+    bar->getSaveButton().onClick();
+    auto* dialog = waitForAlert();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->getTextEditorContents("presetName"), "Bass");
+    clickAlertButton(dialog, "Save");
+    auto* question = currentAlert();
+    expectOverwriteQuestion(question, "Bass");
+    clickAlertButton(question, "Cancel");
+    EXPECT_EQ(currentAlert(), nullptr);
+    EXPECT_EQ(fileText("Bass"), before);
+
+    // Typed in another letter case: the question names it as typed, "Overwrite" saves.
+    question = saveAs("bass");
+    expectOverwriteQuestion(question, "bass");
+    clickAlertButton(question, "Overwrite");
+    expectSuccess(currentAlert(), "Preset \"bass\" has been saved.");
+    EXPECT_NE(fileText("Bass"), before);
+    EXPECT_EQ(processor.getUserPresetNames().size(), 1);
+
+    // A name the store would file as "Bass" asks too, instead of replacing Bass silently.
+    const auto current = fileText("Bass");
+    question = saveAs("Bass!");
+    expectOverwriteQuestion(question, "Bass!");
+    pressKey(question, juce::KeyPress::escapeKey);
+    EXPECT_EQ(fileText("Bass"), current);
+}
+
+TEST_F(PresetDialogs, RenamingToAFreeNameOrToTheSameName)
+{
+    savePresetWithThreshold("Bass", -30.0f);
+
+    // The same preset under another spelling: nothing happens, nothing is shown.
+    for (const auto* same : {"bass", "  Bass  ", "", "Bass!"})
+    {
+        EXPECT_EQ(renameTo("Bass", same), nullptr) << same;
+        EXPECT_EQ(processor.getUserPresetNames(), juce::StringArray{"Bass"}) << same;
+    }
+
+    expectSuccess(renameTo("Bass", " Pad "), "Preset \"Bass\" was renamed to \"Pad\".");
+    EXPECT_EQ(processor.getUserPresetNames(), juce::StringArray{"Pad"});
+    EXPECT_EQ(bar->getPresetsButton().getText(), "Pad" + down()) << "the current preset follows the rename";
+
+    // Cancel renames nothing.
+    bar->showRenameDialog("Pad");
+    clickAlertButton(waitForAlert(), "Cancel");
+    EXPECT_EQ(currentAlert(), nullptr);
+    EXPECT_EQ(processor.getUserPresetNames(), juce::StringArray{"Pad"});
+}
+
+TEST_F(PresetDialogs, RenamingOverAnExistingPresetReplacesIt)
+{
+    savePresetWithThreshold("Lead", -10.0f);
+    savePresetWithThreshold("Lead__backup", -12.0f);
+    savePresetWithThreshold("Bass", -30.0f);
+    const auto bassText = fileText("Bass");
+    const auto backupText = fileText("Lead__backup");
+
+    // Cancel first: all three stay as they were.
+    auto* question = renameTo("Bass", "Lead");
+    expectOverwriteQuestion(question, "Lead");
+    clickAlertButton(question, "Cancel");
+    EXPECT_EQ(processor.getUserPresetNames(), (juce::StringArray{"Bass", "Lead", "Lead__backup"}));
+
+    question = renameTo("Bass", "Lead");
+    expectOverwriteQuestion(question, "Lead");
+    clickAlertButton(question, "Overwrite");
+    expectSuccess(currentAlert(), "Preset \"Bass\" was renamed to \"Lead\".");
+
+    // Lead holds what Bass held; the earlier Lead__backup is untouched and no new backup remains.
+    EXPECT_EQ(processor.getUserPresetNames(), (juce::StringArray{"Lead", "Lead__backup"}));
+    EXPECT_EQ(fileText("Lead"), bassText);
+    EXPECT_EQ(fileText("Lead__backup"), backupText);
+    EXPECT_EQ(bar->getPresetsButton().getText(), "Lead" + down());
+}
+
+TEST_F(PresetDialogs, DeletingAsksFirst)
+{
+    savePresetWithThreshold("Pad", -20.0f);
+    savePresetWithThreshold("Bass", -30.0f);
+
+    bar->showDeleteConfirmation("Bass");
+    auto* question = waitForAlert();
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(question->getName(), "Delete Preset?");
+    EXPECT_EQ(alertMessage(*question), "Are you sure you want to delete \"Bass\"?");
+    EXPECT_EQ(alertButtonTexts(*question), (juce::StringArray{"Delete", "Cancel"}));
+    pressKey(question, juce::KeyPress::escapeKey);
+    EXPECT_EQ(currentAlert(), nullptr);
+    EXPECT_EQ(processor.getUserPresetNames(), (juce::StringArray{"Bass", "Pad"}));
+
+    // Return deletes; the current preset goes back to the initial "Presets".
+    bar->showDeleteConfirmation("Bass");
+    pressKey(waitForAlert(), juce::KeyPress::returnKey);
+    expectSuccess(currentAlert(), "Preset \"Bass\" has been deleted.");
+    EXPECT_EQ(processor.getUserPresetNames(), juce::StringArray{"Pad"});
+    EXPECT_EQ(bar->getPresetsButton().getText(), "Presets" + down());
+}
+
+TEST_F(PresetDialogs, TheMessageClosesItselfAfterThreeSeconds)
+{
+    const auto start = juce::Time::getMillisecondCounter();
+    bar->showMessageBox("Success", "Preset \"X\" has been saved.");
+    auto* box = currentAlert();
+    ASSERT_NE(box, nullptr);
+    juce::Component::SafePointer<juce::AlertWindow> safeBox(box);
+    ASSERT_TRUE(pumpUntil([&] { return safeBox == nullptr; }, 5000));
+    EXPECT_GE(juce::Time::getMillisecondCounter() - start, 2900u);
+}
+
+TEST_F(PresetDialogs, DialogsAreCentredOverTheWindowAndFitIt)
+{
+    struct Case
+    {
+        int windowWidth, windowHeight;
+    };
+    for (const auto& c : {Case{546, 350}, Case{200, 300}, Case{546, 120}, Case{1000, 600}})
+    {
+        SCOPED_TRACE(juce::String(c.windowWidth) + " x " + juce::String(c.windowHeight));
+        window.setBounds(600, 400, c.windowWidth, c.windowHeight); // well inside the screen
+        bar->showDeleteConfirmation("Something With A Long Name To Make The Dialog Wide");
+        auto* alert = waitForAlert();
+        ASSERT_NE(alert, nullptr);
+
+        // The same dialog at its natural size, for comparison.
+        juce::AlertWindow natural(alert->getName(), alertMessage(*alert), juce::MessageBoxIconType::WarningIcon);
+        natural.setLookAndFeel(&bar->getDialogLookAndFeel());
+        natural.addButton("Delete", 1);
+        natural.addButton("Cancel", 0);
+        EXPECT_EQ(alert->getWidth(), juce::jmin(natural.getWidth(), c.windowWidth));
+        EXPECT_EQ(alert->getHeight(), juce::jmin(juce::jmax(natural.getHeight(), 175), c.windowHeight));
+        natural.setLookAndFeel(nullptr);
+        const auto centre = window.getScreenBounds().getCentre();
+        EXPECT_NEAR(alert->getBounds().getCentreX(), centre.x, 1);
+        EXPECT_NEAR(alert->getBounds().getCentreY(), centre.y, 1);
+        closeAllAlerts();
+    }
+}
+
+TEST_F(PresetDialogs, ABarClosedWhileADialogIsOpenChangesNothing)
+{
+    bar->getSaveButton().onClick();
+    auto* dialog = waitForAlert();
+    ASSERT_NE(dialog, nullptr);
+    juce::Component::SafePointer<juce::AlertWindow> safeDialog(dialog);
+    bar.reset();
+    clickAlertButton(dialog, "Save");
+    EXPECT_EQ(safeDialog, nullptr) << "the dialog is still deleted";
+    EXPECT_EQ(currentAlert(), nullptr);
+    EXPECT_TRUE(processor.getUserPresetNames().isEmpty());
+}
+
+// Faults the real store rarely shows, played through an engine that fails on request.
+TEST(PresetDialogFailures, FailedOperationsShowNothingAndLoseNothing)
+{
+    tolerateXErrors();
+    FakePresetEngine engine;
+    MenuBar bar;
+    bar.setSize(546, 35);
+    bar.setProcessor(&engine);
+
+    // A failed save: no message, the button keeps its text.
+    engine.failSave = true;
+    EXPECT_FALSE(bar.savePresetWithOverwriteCheck("Bass"));
+    EXPECT_EQ(currentAlert(), nullptr);
+    EXPECT_EQ(bar.getPresetsButton().getText(), "Presets" + down());
+
+    // The replacement: when the rename fails after the move, the existing preset comes back.
+    engine.user = {{"Bass", "bass sound"}, {"Lead", "lead sound"}};
+    engine.renameFilter = [](const juce::String& from, const juce::String&) { return from != "Bass"; };
+    bar.renamePresetWithOverwriteCheck("Bass", "Lead");
+    clickAlertButton(waitForAlert(), "Overwrite");
+    EXPECT_EQ(currentAlert(), nullptr) << "nothing is shown";
+    EXPECT_EQ(engine.user, (std::map<juce::String, juce::String>{{"Bass", "bass sound"}, {"Lead", "lead sound"}}));
+    EXPECT_EQ(engine.calls.joinIntoString("|"),
+              "save Bass|rename Lead -> Lead__backup|rename Bass -> Lead|rename Lead__backup -> Lead");
+
+    // When the existing preset cannot be moved aside, nothing else is tried.
+    engine.calls.clear();
+    engine.renameFilter = [](const juce::String&, const juce::String& to) { return !to.contains("__backup"); };
+    bar.renamePresetWithOverwriteCheck("Bass", "Lead");
+    clickAlertButton(waitForAlert(), "Overwrite");
+    EXPECT_EQ(currentAlert(), nullptr);
+    EXPECT_EQ(engine.calls.joinIntoString("|"), "rename Lead -> Lead__backup");
+    EXPECT_EQ(engine.user.size(), 2u);
+
+    // A failed delete: no message.
+    engine.calls.clear();
+    bar.showDeleteConfirmation("Gone");
+    clickAlertButton(waitForAlert(), "Delete");
+    EXPECT_EQ(currentAlert(), nullptr);
+    EXPECT_EQ(engine.calls.joinIntoString("|"), "delete Gone");
+}
+
+TEST(PresetDialogFailures, SuggestedAndUniqueNames)
+{
+    struct Case
+    {
+        std::vector<const char*> user;
+        const char* current;
+        bool currentIsUser;
+        const char* suggested;
+    };
+    const Case cases[] = {
+        {{}, "Vocal Glue", false, "MyPreset"},         {{"MyPreset", "mypreset1"}, "Vocal Glue", false, "MyPreset2"},
+        {{"MYPRESET"}, "Presets", false, "MyPreset1"}, {{"Bass"}, "Bass", true, "Bass"},
+        {{"Bass"}, "  Bass  ", true, "Bass"},          {{"MyPreset"}, "   ", true, "MyPreset1"},
+    };
+    for (const auto& c : cases)
+    {
+        FakePresetEngine engine;
+        for (const auto* name : c.user)
+            engine.user[name] = "";
+        engine.currentName = c.current;
+        engine.currentIsUser = c.currentIsUser;
+        MenuBar bar;
+        EXPECT_EQ(bar.getSuggestedPresetName(), "MyPreset") << "without a processor";
+        bar.setProcessor(&engine);
+        EXPECT_EQ(bar.getSuggestedPresetName(), c.suggested) << c.current;
+    }
+
+    FakePresetEngine engine;
+    MenuBar bar;
+    bar.setProcessor(&engine);
+    EXPECT_EQ(bar.makeUniquePresetName("  "), "MyPreset");
+    EXPECT_EQ(bar.makeUniquePresetName(" Pad "), "Pad");
+    for (int i = 0; i <= 9999; ++i)
+        engine.user["Pad" + (i == 0 ? juce::String() : juce::String(i))] = "";
+    EXPECT_EQ(bar.makeUniquePresetName("Pad"), "Pad_New");
+    EXPECT_TRUE(bar.userPresetExists(" pad9999 "));
+    EXPECT_FALSE(bar.userPresetExists("Pad10000"));
+}
