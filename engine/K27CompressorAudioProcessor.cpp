@@ -34,14 +34,14 @@ juce::NormalisableRange<float> makeSkewedRange(float start, float end, float cen
     return range;
 }
 
-void addFloat(std::vector<std::unique_ptr<juce::RangedAudioParameter>>& params, const char* id,
-              const char* name, juce::NormalisableRange<float> range, float defaultValue)
+void addFloat(std::vector<std::unique_ptr<juce::RangedAudioParameter>>& params, const char* id, const char* name,
+              juce::NormalisableRange<float> range, float defaultValue)
 {
     params.push_back(std::make_unique<juce::AudioParameterFloat>(makeId(id), name, range, defaultValue));
 }
 
-void addBool(std::vector<std::unique_ptr<juce::RangedAudioParameter>>& params, const char* id,
-             const char* name, bool defaultValue)
+void addBool(std::vector<std::unique_ptr<juce::RangedAudioParameter>>& params, const char* id, const char* name,
+             bool defaultValue)
 {
     params.push_back(std::make_unique<juce::AudioParameterBool>(makeId(id), name, defaultValue));
 }
@@ -58,8 +58,7 @@ K27CompressorAudioProcessor::K27CompressorAudioProcessor()
                                .withInput("Input", juce::AudioChannelSet::stereo(), true)
                                .withInput("Sidechain", juce::AudioChannelSet::stereo(), false)
                                .withOutput("Output", juce::AudioChannelSet::stereo(), true)),
-      valueTreeState(*this, nullptr, "PARAMETERS", createParameterLayout()),
-      productInfo(makeProductInfo())
+      valueTreeState(*this, nullptr, "PARAMETERS", createParameterLayout()), productInfo(makeProductInfo())
 {
     for (auto& peak : inputPeak)
         peak.store(0.0f);
@@ -92,9 +91,9 @@ juce::AudioProcessorValueTreeState::ParameterLayout K27CompressorAudioProcessor:
     addFloat(params, ParamIDs::mix, "Mix", makeRange(0.0f, 100.0f), 100.0f);
     addFloat(params, ParamIDs::output, "Output", makeRange(-24.0f, 24.0f), 0.0f);
     addFloat(params, ParamIDs::tubeDrive, "Tube Drive", makeRange(0.0f, 100.0f), 34.0f);
-    params.push_back(std::make_unique<juce::AudioParameterChoice>(
-        makeId(ParamIDs::tubeCharacter), "Tube Character", juce::StringArray{"Clean", "Warm", "Rich", "Hot"},
-        static_cast<int>(TubeCharacter::Warm)));
+    params.push_back(std::make_unique<juce::AudioParameterChoice>(makeId(ParamIDs::tubeCharacter), "Tube Character",
+                                                                  juce::StringArray{"Clean", "Warm", "Rich", "Hot"},
+                                                                  static_cast<int>(TubeCharacter::Warm)));
     addBool(params, ParamIDs::sidechainOn, "Detector HPF On", true);
     addBool(params, ParamIDs::externalSidechain, "External Sidechain", false);
     addFloat(params, ParamIDs::sidechainHPF, "Sidechain HPF", makeSkewedRange(20.0f, 500.0f, 90.0f), 90.0f);

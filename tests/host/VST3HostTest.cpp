@@ -47,8 +47,8 @@ std::array<uint32_t, 4> classIdWords(const Steinberg::TUID cid)
 
 constexpr uint32_t fourCC(const char (&code)[5])
 {
-    return (uint32_t(uint8_t(code[0])) << 24) | (uint32_t(uint8_t(code[1])) << 16) |
-           (uint32_t(uint8_t(code[2])) << 8) | uint32_t(uint8_t(code[3]));
+    return (uint32_t(uint8_t(code[0])) << 24) | (uint32_t(uint8_t(code[1])) << 16) | (uint32_t(uint8_t(code[2])) << 8) |
+           uint32_t(uint8_t(code[3]));
 }
 } // namespace
 
@@ -133,11 +133,10 @@ TEST(VST3Host, BusesAndParameters)
     EXPECT_EQ(instance->getBus(false, 0)->getName(), "Output");
     EXPECT_EQ(instance->getBus(false, 0)->getCurrentLayout(), juce::AudioChannelSet::stereo());
 
-    const juce::StringArray names{"Power",       "Input",           "Threshold",          "Ratio",
-                                  "Attack",      "Release",         "Mix",                "Output",
-                                  "Tube Drive",  "Tube Character",  "Detector HPF On",    "External Sidechain",
-                                  "Sidechain HPF", "Stereo Link",   "Auto Gain",          "Auto Release",
-                                  "Transformer", "Soft Clipper"};
+    const juce::StringArray names{
+        "Power",         "Input",       "Threshold",  "Ratio",          "Attack",          "Release",
+        "Mix",           "Output",      "Tube Drive", "Tube Character", "Detector HPF On", "External Sidechain",
+        "Sidechain HPF", "Stereo Link", "Auto Gain",  "Auto Release",   "Transformer",     "Soft Clipper"};
     const auto& params = instance->getParameters();
     ASSERT_EQ(params.size(), 19);
     for (int i = 0; i < names.size(); ++i)
