@@ -70,11 +70,21 @@ TEST(SkinImages, DecodeToTheirSizesWithAlphaAndAreShared)
         EXPECT_EQ(on.getBounds(), juce::Rectangle<int>(200, 200));
         EXPECT_TRUE(off.hasAlphaChannel() && on.hasAlphaChannel());
         EXPECT_EQ(SkinImages::decode(pair.off).getPixelData(), off.getPixelData());
-        // Lever down when off, up when on: only the on image has lever above the nut.
-        EXPECT_EQ(off.getPixelAt(100, 35).getAlpha(), 0);
-        EXPECT_GT(on.getPixelAt(100, 35).getAlpha(), 0);
-        EXPECT_GT(off.getPixelAt(100, 150).getAlpha(), 0);
-        EXPECT_EQ(on.getPixelAt(100, 150).getAlpha(), 0);
+        // Lever down when off, up when on: the opaque tip of the lever reaches beyond the round washer
+        // (whose soft shadow is only partly opaque) above the nut when on, below it when off.
+        const auto leverAt = [](const juce::Image& image, int y) { return image.getPixelAt(100, y).getAlpha() > 200; };
+        EXPECT_FALSE(leverAt(off, 10));
+        EXPECT_TRUE(leverAt(on, 10));
+        EXPECT_TRUE(leverAt(off, 171));
+        EXPECT_FALSE(leverAt(on, 171));
+        // The lowest part of the frame stays clear for the caption drawn across the switch's bottom edge.
+        for (const auto& image : {off, on})
+        {
+            int covered = 0;
+            for (int x = 0; x < 200; ++x)
+                covered += image.getPixelAt(x, 182).getAlpha() >= 0x40 ? 1 : 0;
+            EXPECT_EQ(covered, 0);
+        }
     }
 }
 

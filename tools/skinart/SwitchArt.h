@@ -2,13 +2,20 @@
 
 #include <juce_graphics/juce_graphics.h>
 
-// The toggle switches: a chrome bat-handle lever on a hexagonal nut, seen from the front, 200 x 200
-// pixels on a transparent background; the lever points down when off and up when on. Style A has a
-// bright steel nut, style B is a second rendering of the same switch with a dark gunmetal nut.
+// The toggle switches: a chrome bat-handle lever on a hexagonal nut over a round washer, seen from the
+// front, 200 x 200 pixels on a transparent background; the lever points down when off and up when on.
+// The switch fills the width of its frame; the lowest eighth stays clear for the caption the panel draws
+// across the switch's bottom edge. Style A has a bright steel nut on a chrome washer, style B is a second
+// rendering of the same switch with a dark gunmetal nut on a satin washer.
 class SwitchArt
 {
 public:
     static constexpr int size = 200;
+
+    // The pivot of the lever (the middle of the nut) and the reach of the lever's tip from it.
+    static constexpr float pivotX = 100.0f;
+    static constexpr float pivotY = 90.0f;
+    static constexpr float leverReach = 84.0f;
 
     enum class Style
     {
@@ -21,16 +28,18 @@ public:
 private:
     struct Finish
     {
-        juce::Colour nutTop;
-        juce::Colour nutBottom;
-        juce::Colour nutRim;
-        juce::Colour bushing;
-        juce::Colour thread;
+        juce::Colour washerLight;
+        juce::Colour washerDark;
+        juce::Colour nutLight;
+        juce::Colour nutDark;
+        juce::Colour edge;
     };
 
     static Finish finishFor(Style style);
+    static void drawWasher(juce::Graphics& g, const Finish& finish);
     static void drawNut(juce::Graphics& g, const Finish& finish);
+    static void drawBushing(juce::Graphics& g);
     static void drawLever(juce::Graphics& g, bool on);
     static juce::Path leverShape(bool on);
-    static juce::ColourGradient chrome(float left, float right);
+    static juce::ColourGradient chromeAcross(float left, float right);
 };
