@@ -73,17 +73,21 @@ TEST(SkinImages, DecodeToTheirSizesWithAlphaAndAreShared)
         // Lever down when off, up when on: the opaque tip of the lever reaches beyond the round washer
         // (whose soft shadow is only partly opaque) above the nut when on, below it when off.
         const auto leverAt = [](const juce::Image& image, int y) { return image.getPixelAt(100, y).getAlpha() > 200; };
-        EXPECT_FALSE(leverAt(off, 10));
-        EXPECT_TRUE(leverAt(on, 10));
+        EXPECT_FALSE(leverAt(off, 22));
+        EXPECT_TRUE(leverAt(on, 22));
         EXPECT_TRUE(leverAt(off, 171));
         EXPECT_FALSE(leverAt(on, 171));
-        // The lowest part of the frame stays clear for the caption drawn across the switch's bottom edge.
+        // The top and bottom of the frame stay clear for the captions drawn above the switches and across
+        // their bottom edges.
         for (const auto& image : {off, on})
         {
-            int covered = 0;
-            for (int x = 0; x < 200; ++x)
-                covered += image.getPixelAt(x, 182).getAlpha() >= 0x40 ? 1 : 0;
-            EXPECT_EQ(covered, 0);
+            for (int y : {12, 182})
+            {
+                int covered = 0;
+                for (int x = 0; x < 200; ++x)
+                    covered += image.getPixelAt(x, y).getAlpha() >= 0x40 ? 1 : 0;
+                EXPECT_EQ(covered, 0) << "row " << y;
+            }
         }
     }
 }

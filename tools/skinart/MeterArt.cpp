@@ -7,13 +7,22 @@
 namespace
 {
 constexpr float minimumDb = -40.0f;
+constexpr float maximumDb = 9.0f;
 constexpr float spanDb = 49.0f;
 constexpr float sweepDegrees = 90.0f;
 
-constexpr float arcRadius = 222.0f;
-constexpr float numberRadius = 262.0f;
-constexpr float needleLength = 240.0f;
-const juce::Rectangle<float> windowArea{46.0f, 46.0f, 408.0f, 330.0f};
+// The scale is as wide as the window allows at the needle's sweep; the numerals stand inside the arc,
+// large enough to read on a meter a quarter of this size.
+constexpr float arcRadius = 262.0f;
+constexpr float majorTick = 26.0f;
+constexpr float mediumTick = 20.0f;
+constexpr float minorTick = 12.0f;
+constexpr float numeralRadius = 234.0f;
+constexpr float numeralHeight = 32.0f;
+constexpr float numeralStroke = 5.5f;
+constexpr float needleLength = 284.0f;
+constexpr float pivotCoverRadius = 60.0f;
+const juce::Rectangle<float> windowArea{40.0f, 40.0f, 420.0f, 352.0f};
 
 juce::Point<float> onCircle(float radius, float degrees)
 {
@@ -31,15 +40,16 @@ juce::Path arc(float radius, float fromDegrees, float toDegrees)
 
 void drawScrew(juce::Graphics& g, float x, float y, float slotDegrees)
 {
-    constexpr float radius = 11.0f;
-    g.setColour(juce::Colour(0xff8b8e93));
+    constexpr float radius = 10.0f;
+    g.setGradientFill(juce::ColourGradient(juce::Colour(0xffb4b8bd), x - radius, y - radius, juce::Colour(0xff55595e),
+                                           x + radius, y + radius, false));
     g.fillEllipse(x - radius, y - radius, radius * 2.0f, radius * 2.0f);
-    g.setColour(juce::Colour(0xff3b3c3f));
+    g.setColour(juce::Colour(0xff202124));
     g.drawEllipse(x - radius, y - radius, radius * 2.0f, radius * 2.0f, 1.5f);
 
     const auto a = juce::degreesToRadians(slotDegrees);
-    const juce::Point<float> d{std::cos(a) * 8.0f, std::sin(a) * 8.0f};
-    g.setColour(juce::Colour(0xff2a2b2e));
+    const juce::Point<float> d{std::cos(a) * 7.0f, std::sin(a) * 7.0f};
+    g.setColour(juce::Colour(0xff26272a));
     g.drawLine(x - d.x, y - d.y, x + d.x, y + d.y, 3.0f);
 }
 } // namespace
@@ -57,74 +67,142 @@ float MeterArt::degreesForDb(float db)
 MeterArt::Palette MeterArt::paletteFor(bool lit)
 {
     if (lit)
-        return {juce::Colour(0xfff4e9cb), juce::Colour(0xff1b1a18), juce::Colour(0xffc62a1f), juce::Colour(0xffd3281b)};
-    return {juce::Colour(0xff8d8a83), juce::Colour(0xff3a3936), juce::Colour(0xff6c3c36), juce::Colour(0xff72302a)};
+        return {juce::Colour(0xfffff9e8), juce::Colour(0xffdfcb97), juce::Colour(0xff17140f),
+                juce::Colour(0xffc4231a), juce::Colour(0xffd3261b), true};
+    return {juce::Colour(0xff8c8a85), juce::Colour(0xff74726d), juce::Colour(0xff3d3c39),
+            juce::Colour(0xff6a3f39), juce::Colour(0xff82322a), false};
 }
 
 juce::Path MeterArt::faceWindow()
 {
     juce::Path window;
-    window.addRoundedRectangle(windowArea, 12.0f);
+    window.addRoundedRectangle(windowArea, 14.0f);
     return window;
 }
 
 void MeterArt::drawHousing(juce::Graphics& g)
 {
-    g.setColour(juce::Colour(0xff060606));
+    g.setColour(juce::Colour(0xff050505));
     g.fillRoundedRectangle(4.0f, 4.0f, 492.0f, 492.0f, 24.0f);
-    g.setColour(juce::Colour(0xff181818));
+    g.setGradientFill(
+        juce::ColourGradient(juce::Colour(0xff222222), 0.0f, 8.0f, juce::Colour(0xff121212), 0.0f, 492.0f, false));
     g.fillRoundedRectangle(8.0f, 8.0f, 484.0f, 484.0f, 21.0f);
-    g.setColour(juce::Colour(0xff2e2e2e));
+    g.setColour(juce::Colour(0xff363636));
     g.drawRoundedRectangle(9.0f, 9.0f, 482.0f, 482.0f, 20.0f, 2.0f);
 
-    drawScrew(g, 32.0f, 32.0f, 20.0f);
-    drawScrew(g, 468.0f, 32.0f, 110.0f);
-    drawScrew(g, 32.0f, 468.0f, 65.0f);
-    drawScrew(g, 468.0f, 468.0f, 155.0f);
+    drawScrew(g, 24.0f, 24.0f, 20.0f);
+    drawScrew(g, 476.0f, 24.0f, 110.0f);
+    drawScrew(g, 24.0f, 476.0f, 65.0f);
+    drawScrew(g, 476.0f, 476.0f, 155.0f);
 
     // The bezel around the scale window.
-    g.setColour(juce::Colour(0xff0a0a0a));
-    g.fillRoundedRectangle(windowArea.expanded(6.0f), 16.0f);
+    g.setColour(juce::Colour(0xff080808));
+    g.fillRoundedRectangle(windowArea.expanded(7.0f), 19.0f);
+    g.setColour(juce::Colour(0xff3a3a3a));
+    g.drawRoundedRectangle(windowArea.expanded(7.0f), 19.0f, 1.5f);
+}
+
+void MeterArt::drawFace(juce::Graphics& g, const Palette& palette)
+{
+    juce::Graphics::ScopedSaveState saved(g);
+    g.reduceClipRegion(faceWindow());
+
+    // Lit, the lamp behind the scale shines through the band of the numerals and fades towards the top and
+    // bottom of the window; unlit, the face is a dim grey, darkening downwards. (Shading that changes only
+    // from row to row keeps the sheets small: the face is repeated in every frame.)
+    juce::ColourGradient face(palette.faceEdge, 0.0f, windowArea.getY(), palette.faceEdge, 0.0f, windowArea.getBottom(),
+                              false);
+    if (palette.glows)
+    {
+        face.addColour(0.45, palette.faceCentre);
+        face.addColour(0.7, palette.faceCentre.interpolatedWith(palette.faceEdge, 0.3f));
+    }
+    else
+    {
+        face = juce::ColourGradient(palette.faceCentre, 0.0f, windowArea.getY(), palette.faceEdge, 0.0f,
+                                    windowArea.getBottom(), false);
+    }
+    g.setGradientFill(face);
+    g.fillRect(windowArea);
+
+    // The bezel's shadow along the top of the window.
+    g.setGradientFill(juce::ColourGradient(juce::Colour(0x50000000), 0.0f, windowArea.getY(), juce::Colour(0x00000000),
+                                           0.0f, windowArea.getY() + 26.0f, false));
+    g.fillRect(windowArea.withHeight(26.0f));
 }
 
 void MeterArt::drawScale(juce::Graphics& g, const Palette& palette)
 {
-    g.setColour(palette.face);
-    g.fillPath(faceWindow());
-
     const auto zero = degreesForDb(0.0f);
     const auto left = degreesForDb(minimumDb);
-    const auto right = degreesForDb(9.0f);
-    const juce::PathStrokeType thin(2.5f, juce::PathStrokeType::curved, juce::PathStrokeType::butt);
+    const auto right = degreesForDb(maximumDb);
     g.setColour(palette.marking);
-    g.strokePath(arc(arcRadius, left, zero), thin);
+    g.strokePath(arc(arcRadius, left, zero),
+                 juce::PathStrokeType(3.5f, juce::PathStrokeType::curved, juce::PathStrokeType::butt));
     g.setColour(palette.redMarking);
-    g.strokePath(arc(arcRadius, zero, right), thin);
-    g.strokePath(arc(arcRadius - 6.0f, zero, right),
-                 juce::PathStrokeType(7.0f, juce::PathStrokeType::curved, juce::PathStrokeType::butt));
+    g.strokePath(arc(arcRadius + 4.0f, zero, right),
+                 juce::PathStrokeType(11.0f, juce::PathStrokeType::curved, juce::PathStrokeType::butt));
 
-    const float majors[] = {-40, -30, -20, -10, -6, -3, 0, 3, 6, 9};
-    const float minors[] = {-35, -25, -15, -9, -8, -7, -5, -4, -2, -1, 1, 2, 4, 5, 7, 8};
     const auto tick = [&](float db, float length, float thickness)
     {
         const auto degrees = degreesForDb(db);
         g.setColour(db > 0.0f ? palette.redMarking : palette.marking);
-        g.drawLine(juce::Line<float>(onCircle(arcRadius, degrees), onCircle(arcRadius + length, degrees)), thickness);
+        g.drawLine(juce::Line<float>(onCircle(arcRadius - 1.0f, degrees), onCircle(arcRadius + length, degrees)),
+                   thickness);
     };
-    for (auto db : minors)
-        tick(db, 11.0f, 2.0f);
-    for (auto db : majors)
-        tick(db, 20.0f, 3.5f);
+    for (auto db :
+         {-35.0f, -25.0f, -15.0f, -8.0f, -6.0f, -4.0f, -3.0f, -2.0f, -1.0f, 1.0f, 2.0f, 4.0f, 5.0f, 7.0f, 8.0f})
+        tick(db, minorTick, 3.0f);
+    for (auto db : {-30.0f, -5.0f, 3.0f, 6.0f})
+        tick(db, mediumTick, 4.0f);
+    for (auto db : {-40.0f, -20.0f, -10.0f, 0.0f, 9.0f})
+        tick(db, majorTick, 5.5f);
+}
 
-    for (auto db : majors)
+void MeterArt::drawNumerals(juce::Graphics& g, const Palette& palette)
+{
+    struct Numeral
     {
-        const auto at = onCircle(numberRadius, degreesForDb(db));
-        g.setColour(db > 0.0f ? palette.redMarking : palette.marking);
-        StrokeLettering::drawCentred(g, juce::String(static_cast<int>(std::abs(db))), at.x, at.y + 9.0f, 18.0f, 3.0f);
+        float db;
+        const char* text;
+    };
+    const Numeral numerals[] = {{-40, "40"}, {-20, "20"}, {-10, "10"}, {0, "0"}, {9, "+9"}};
+    for (const auto& numeral : numerals)
+    {
+        const auto at = onCircle(numeralRadius, degreesForDb(numeral.db));
+        g.setColour(numeral.db > 0.0f ? palette.redMarking : palette.marking);
+        StrokeLettering::drawCentred(g, numeral.text, at.x, at.y + numeralHeight / 2.0f, numeralHeight, numeralStroke);
     }
 
+    // The polarity marks in the lower corners and the legend between them.
     g.setColour(palette.marking);
-    StrokeLettering::drawCentred(g, "VU", pivotX, 300.0f, 44.0f, 6.0f);
+    StrokeLettering::drawCentred(g, "-", 92.0f, 340.0f, 36.0f, 6.5f);
+    StrokeLettering::drawCentred(g, "VU", pivotX, 326.0f, 34.0f, 6.0f);
+    StrokeLettering::drawCentred(g, "+", 408.0f, 340.0f, 36.0f, 6.5f);
+}
+
+void MeterArt::drawPivotCover(juce::Graphics& g)
+{
+    const juce::Rectangle<float> cover{pivotX - pivotCoverRadius, pivotY - pivotCoverRadius, pivotCoverRadius * 2.0f,
+                                       pivotCoverRadius * 2.0f};
+    g.setGradientFill(juce::ColourGradient(juce::Colour(0xff3a3a3a), 0.0f, cover.getY(), juce::Colour(0xff0b0b0b), 0.0f,
+                                           pivotY, false));
+    g.fillEllipse(cover);
+    g.setColour(juce::Colour(0x40ffffff));
+    g.strokePath(arc(pivotCoverRadius - 3.0f, -50.0f, 50.0f), juce::PathStrokeType(2.0f));
+}
+
+void MeterArt::drawGlass(juce::Graphics& g)
+{
+    // A faint reflection across the upper left of the glass.
+    juce::Path reflection;
+    reflection.startNewSubPath(windowArea.getX(), windowArea.getY() + 150.0f);
+    reflection.lineTo(windowArea.getX() + 150.0f, windowArea.getY());
+    reflection.lineTo(windowArea.getX() + 230.0f, windowArea.getY());
+    reflection.lineTo(windowArea.getX(), windowArea.getY() + 230.0f);
+    reflection.closeSubPath();
+    g.setColour(juce::Colour(0x12ffffff));
+    g.fillPath(reflection);
 }
 
 juce::Image MeterArt::renderStaticParts(const Palette& palette)
@@ -132,7 +210,11 @@ juce::Image MeterArt::renderStaticParts(const Palette& palette)
     juce::Image frame(juce::Image::ARGB, frameSize, frameSize, true);
     juce::Graphics g(frame);
     drawHousing(g);
+    drawFace(g, palette);
+    juce::Graphics::ScopedSaveState saved(g);
+    g.reduceClipRegion(faceWindow());
     drawScale(g, palette);
+    drawNumerals(g, palette);
     return frame;
 }
 
@@ -141,21 +223,22 @@ void MeterArt::drawNeedle(juce::Graphics& g, const Palette& palette, int frame)
     juce::Graphics::ScopedSaveState saved(g);
     g.reduceClipRegion(faceWindow());
 
-    // A slim tapered needle, drawn pointing up and turned about the pivot.
+    // A tapered needle, drawn pointing up and turned about the pivot, over its shadow on the scale.
     juce::Path needle;
-    needle.startNewSubPath(-3.0f, 0.0f);
-    needle.lineTo(-1.0f, -needleLength);
-    needle.lineTo(1.0f, -needleLength);
-    needle.lineTo(3.0f, 0.0f);
+    needle.startNewSubPath(-7.0f, 0.0f);
+    needle.lineTo(-2.4f, -needleLength);
+    needle.lineTo(2.4f, -needleLength);
+    needle.lineTo(7.0f, 0.0f);
     needle.closeSubPath();
+    const auto turn =
+        juce::AffineTransform::rotation(juce::degreesToRadians(needleDegrees(frame))).translated(pivotX, pivotY);
+    g.setColour(juce::Colour(0x38000000));
+    g.fillPath(needle, turn.translated(6.0f, 8.0f));
     g.setColour(palette.needle);
-    g.fillPath(
-        needle,
-        juce::AffineTransform::rotation(juce::degreesToRadians(needleDegrees(frame))).translated(pivotX, pivotY));
+    g.fillPath(needle, turn);
 
-    // The black cover over the pivot, rising from the bottom edge of the window.
-    g.setColour(juce::Colour(0xff111111));
-    g.fillEllipse(pivotX - 62.0f, pivotY - 62.0f, 124.0f, 124.0f);
+    drawPivotCover(g);
+    drawGlass(g);
 }
 
 juce::Image MeterArt::render(bool lit)

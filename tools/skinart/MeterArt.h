@@ -6,7 +6,7 @@
 // (black markings up to 0, red above, the legend "VU") and a red needle pivoting at the bottom centre.
 // 85 frames of 500 x 500 pixels, ten per row; the needle's angle is linear in the frame number, from its
 // left rest (frame 0, -40 on the scale) to the right end of the scale (frame 84, +9). The unlit sheet
-// shows the same frames with the scale unlit.
+// shows the same frames with the scale switched off: no glow, a dim grey face and muted markings.
 class MeterArt
 {
 public:
@@ -26,10 +26,12 @@ public:
 private:
     struct Palette
     {
-        juce::Colour face;
+        juce::Colour faceCentre; // where the lamp behind the scale shines through
+        juce::Colour faceEdge;
         juce::Colour marking;
         juce::Colour redMarking;
         juce::Colour needle;
+        bool glows;
     };
 
     static Palette paletteFor(bool lit);
@@ -37,6 +39,10 @@ private:
     static juce::Path faceWindow();
     static juce::Image renderStaticParts(const Palette& palette);
     static void drawHousing(juce::Graphics& g);
+    static void drawFace(juce::Graphics& g, const Palette& palette);
     static void drawScale(juce::Graphics& g, const Palette& palette);
+    static void drawNumerals(juce::Graphics& g, const Palette& palette);
     static void drawNeedle(juce::Graphics& g, const Palette& palette, int frame);
+    static void drawPivotCover(juce::Graphics& g);
+    static void drawGlass(juce::Graphics& g);
 };

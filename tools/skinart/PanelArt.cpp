@@ -3,6 +3,46 @@
 #include "skinart/StrokeLettering.h"
 
 #include <cmath>
+#include <cstdint>
+
+namespace
+{
+// A fixed hash of two integers to -1..1: the plate's grain is the same on every machine and every run.
+float grain(std::uint32_t a, std::uint32_t b)
+{
+    auto h = a * 0x9e3779b1u ^ (b + 0x7f4a7c15u) * 0x85ebca77u;
+    h ^= h >> 15;
+    h *= 0x2c1b3c6du;
+    h ^= h >> 12;
+    h *= 0x297a2d39u;
+    h ^= h >> 15;
+    return static_cast<float>(h & 0xffffu) / 32767.5f - 1.0f;
+}
+
+float smoothstep(float t)
+{
+    return t * t * (3.0f - 2.0f * t);
+}
+
+// The brightness offset of the brushed grain at (x, y), in 8-bit levels: every row is a streak of its own
+// whose brightness drifts slowly along it, as left by a brush drawn across the plate from left to right.
+float brushedGrain(int x, int y)
+{
+    constexpr int stretch = 160; // pixels between independent points along a streak
+    constexpr float rowDepth = 3.5f;
+    constexpr float driftDepth = 4.0f;
+    const auto row = static_cast<std::uint32_t>(y);
+    const auto knot = static_cast<std::uint32_t>(x / stretch);
+    const auto t = smoothstep(static_cast<float>(x % stretch) / static_cast<float>(stretch));
+    const auto drift = grain(knot, row) + t * (grain(knot + 1u, row) - grain(knot, row));
+    return rowDepth * grain(0xffffu, row) + driftDepth * drift;
+}
+
+juce::uint8 offsetLevel(juce::uint8 level, int offset)
+{
+    return static_cast<juce::uint8>(juce::jlimit(0, 255, static_cast<int>(level) + offset));
+}
+} // namespace
 
 // The panel stretches this image over its own area less a margin of 2 % of its height, and places its
 // controls as fractions of its size. The fields below are where those controls land on a panel of the
@@ -36,6 +76,31 @@ void PanelArt::drawPlate(juce::Graphics& g)
     g.setGradientFill(juce::ColourGradient(juce::Colour(0xffd3d6da), 0.0f, plate.getY(), juce::Colour(0xffb2b6bb), 0.0f,
                                            plate.getBottom(), false));
     g.fillRoundedRectangle(plate, corner);
+}
+
+void PanelArt::brush(juce::Image& image)
+{
+    // Only wholly opaque pixels carry grain, so that the anti-aliased rim of the plate stays smooth.
+    const juce::Image::BitmapData pixels(image, juce::Image::BitmapData::readWrite);
+    for (int y = 0; y < pixels.height; ++y)
+    {
+        for (int x = 0; x < pixels.width; ++x)
+        {
+            auto* pixel = reinterpret_cast<juce::PixelARGB*>(pixels.getPixelPointer(x, y));
+            if (pixel->getAlpha() != 255)
+                continue;
+            const auto offset = juce::roundToInt(brushedGrain(x, y));
+            pixel->setARGB(255, offsetLevel(pixel->getRed(), offset), offsetLevel(pixel->getGreen(), offset),
+                           offsetLevel(pixel->getBlue(), offset));
+        }
+    }
+}
+
+void PanelArt::drawPlateEdges(juce::Graphics& g)
+{
+    const juce::Rectangle<float> plate{2.0f, 2.0f, static_cast<float>(width) - 4.0f, static_cast<float>(height) - 4.0f};
+    constexpr float corner = 44.0f;
+
     g.setColour(juce::Colour(0xffeceef0));
     g.drawRoundedRectangle(plate.reduced(5.0f), corner - 5.0f, 2.0f);
     g.setColour(juce::Colour(0xff868a90));
@@ -92,19 +157,29 @@ void PanelArt::drawLettering(juce::Graphics& g)
     g.setColour(juce::Colour(0xff101112));
     StrokeLettering::drawLeft(g, "K27 COMPRESSOR", left, 132.0f, 66.0f, 10.0f);
 
-    // The maker's name in white, lifted off the light plate by a soft dark edge below it.
-    g.setColour(juce::Colour(0x70000000));
-    StrokeLettering::drawLeft(g, "MORVEK AUDIO", left + 1.5f, 178.0f + 2.0f, 22.0f, 4.0f);
+    // The maker's name in white, in a dark strip inlaid in the plate under the product's name: white on
+    // the light plate itself cannot be read once the panel is small.
+    constexpr float makerHeight = 28.0f;
+    constexpr float makerBaseline = 196.0f;
+    const auto makerWidth = StrokeLettering::textWidth(makerName, makerHeight);
+    const auto strip = juce::Rectangle<float>(left - 14.0f, makerBaseline - makerHeight - 12.0f, makerWidth + 28.0f,
+                                              makerHeight + 24.0f);
+    drawRecess(g, strip, 10.0f);
     g.setColour(juce::Colours::white);
-    StrokeLettering::drawLeft(g, "MORVEK AUDIO", left, 178.0f, 22.0f, 4.0f);
+    StrokeLettering::drawLeft(g, makerName, left, makerBaseline, makerHeight, 5.0f);
 }
 
 juce::Image PanelArt::render()
 {
     juce::Image image(juce::Image::ARGB, width, height, true);
-    juce::Graphics g(image);
+    {
+        juce::Graphics g(image);
+        drawPlate(g);
+    }
+    brush(image);
 
-    drawPlate(g);
+    juce::Graphics g(image);
+    drawPlateEdges(g);
     drawBadge(g);
     drawLettering(g);
     for (auto field : {characterField(), circuitField(), knobField(), meterField()})

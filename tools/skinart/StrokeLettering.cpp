@@ -68,6 +68,10 @@ Glyph glyphFor(juce::juce_wchar c)
         return {4.0f, {open({P(0, 0), P(0, 5), P(1, 6), P(3, 6), P(4, 5), P(4, 0)})}};
     case 'V':
         return {4.4f, {open({P(0, 0), P(2.2f, 6), P(4.4f, 0)})}};
+    case '+':
+        return {4.0f, {open({P(0, 3), P(4, 3)}), open({P(2, 1), P(2, 5)})}};
+    case '-':
+        return {3.0f, {open({P(0, 3), P(3, 3)})}};
     case '1':
         return {2.0f, {open({P(0, 1.2f), P(2, 0), P(2, 6)})}};
     case '2':

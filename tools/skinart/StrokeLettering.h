@@ -4,7 +4,7 @@
 
 // A small stroked typeface of our own for the lettering on the skin images, so that the artwork does
 // not depend on the fonts installed on the machine that draws it. Glyphs are polylines on a grid six
-// units high (capitals and digits only); corners are rounded and strokes have round ends.
+// units high (capitals, digits, plus and minus only); corners are rounded and strokes have round ends.
 class StrokeLettering
 {
 public:

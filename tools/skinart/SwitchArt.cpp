@@ -6,10 +6,10 @@ namespace
 {
 constexpr float cx = SwitchArt::pivotX;
 constexpr float cy = SwitchArt::pivotY;
-constexpr float washerRadius = 76.0f;
-constexpr float nutRadius = 60.0f; // centre to corner
-constexpr float nutBevel = 11.0f;
-constexpr float bushingRadius = 27.0f;
+constexpr float washerRadius = 70.0f;
+constexpr float nutRadius = 56.0f; // centre to corner
+constexpr float nutBevel = 10.0f;
+constexpr float bushingRadius = 25.0f;
 
 // Light falls from the upper left.
 const juce::Point<float> lightDirection{-0.6f, -0.8f};

@@ -4,9 +4,9 @@
 
 // The toggle switches: a chrome bat-handle lever on a hexagonal nut over a round washer, seen from the
 // front, 200 x 200 pixels on a transparent background; the lever points down when off and up when on.
-// The switch fills the width of its frame; the lowest eighth stays clear for the caption the panel draws
-// across the switch's bottom edge. Style A has a bright steel nut on a chrome washer, style B is a second
-// rendering of the same switch with a dark gunmetal nut on a satin washer.
+// The switch fills most of its frame; a band along the top and the lowest eighth stay clear for the
+// captions the panel draws above the switches and across their bottom edges. Style A has a bright steel nut on a chrome
+// washer, style B is a second rendering of the same switch with a dark gunmetal nut on a satin washer.
 class SwitchArt
 {
 public:
@@ -14,8 +14,8 @@ public:
 
     // The pivot of the lever (the middle of the nut) and the reach of the lever's tip from it.
     static constexpr float pivotX = 100.0f;
-    static constexpr float pivotY = 90.0f;
-    static constexpr float leverReach = 84.0f;
+    static constexpr float pivotY = 96.0f;
+    static constexpr float leverReach = 78.0f;
 
     enum class Style
     {
