@@ -166,7 +166,7 @@ void MeterArt::drawNumerals(juce::Graphics& g, const Palette& palette)
         float db;
         const char* text;
     };
-    const Numeral numerals[] = {{-40, "40"}, {-20, "20"}, {-10, "10"}, {0, "0"}, {9, "+9"}};
+    const Numeral numerals[] = {{-20, "20"}, {-10, "10"}, {0, "0"}, {9, "+9"}};
     for (const auto& numeral : numerals)
     {
         const auto at = onCircle(numeralRadius, degreesForDb(numeral.db));
@@ -174,11 +174,15 @@ void MeterArt::drawNumerals(juce::Graphics& g, const Palette& palette)
         StrokeLettering::drawCentred(g, numeral.text, at.x, at.y + numeralHeight / 2.0f, numeralHeight, numeralStroke);
     }
 
+    // The needle rests on the -40 mark, so its numeral stands below the end of the arc, clear of the needle.
+    g.setColour(palette.marking);
+    StrokeLettering::drawCentred(g, "40", 68.0f, 270.0f + numeralHeight / 2.0f, numeralHeight, numeralStroke);
+
     // The polarity marks in the lower corners and the legend between them.
     g.setColour(palette.marking);
-    StrokeLettering::drawCentred(g, "-", 92.0f, 340.0f, 36.0f, 6.5f);
+    StrokeLettering::drawCentred(g, "-", 108.0f, 340.0f, 36.0f, 6.5f);
     StrokeLettering::drawCentred(g, "VU", pivotX, 326.0f, 34.0f, 6.0f);
-    StrokeLettering::drawCentred(g, "+", 408.0f, 340.0f, 36.0f, 6.5f);
+    StrokeLettering::drawCentred(g, "+", 392.0f, 340.0f, 36.0f, 6.5f);
 }
 
 void MeterArt::drawPivotCover(juce::Graphics& g)

@@ -159,14 +159,14 @@ void PanelArt::drawLettering(juce::Graphics& g)
 
     // The maker's name in white, in a dark strip inlaid in the plate under the product's name: white on
     // the light plate itself cannot be read once the panel is small.
-    constexpr float makerHeight = 28.0f;
-    constexpr float makerBaseline = 196.0f;
+    constexpr float makerHeight = 32.0f;
+    constexpr float makerBaseline = 200.0f;
     const auto makerWidth = StrokeLettering::textWidth(makerName, makerHeight);
     const auto strip = juce::Rectangle<float>(left - 14.0f, makerBaseline - makerHeight - 12.0f, makerWidth + 28.0f,
                                               makerHeight + 24.0f);
     drawRecess(g, strip, 10.0f);
     g.setColour(juce::Colours::white);
-    StrokeLettering::drawLeft(g, makerName, left, makerBaseline, makerHeight, 5.0f);
+    StrokeLettering::drawLeft(g, makerName, left, makerBaseline, makerHeight, 5.5f);
 }
 
 juce::Image PanelArt::render()
