@@ -94,7 +94,7 @@ void SwitchArt::drawWasher(juce::Graphics& g, const Finish& finish)
 void SwitchArt::drawNut(juce::Graphics& g, const Finish& finish)
 {
     g.setColour(finish.edge);
-    g.fillPath(hexagon(nutRadius + 2.5f));
+    g.fillPath(hexagon(nutRadius + 4.5f));
 
     // Six chamfer facets, each lit by the direction it faces, around the flat face of the nut.
     const auto inner = nutRadius - nutBevel / std::cos(juce::degreesToRadians(30.0f));
