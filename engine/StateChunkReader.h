@@ -16,7 +16,8 @@ public:
     // A state is two levels deep; deeper documents are refused before parsing.
     static constexpr int maxDepth = 32;
 
-    // The tree held by the chunk, or an invalid tree when the chunk is refused.
+    // The tree held by the chunk, or an invalid tree when the chunk is refused. A length field
+    // larger than the data present is cut to the data.
     static juce::ValueTree read(const void* data, int sizeInBytes);
 
     // True if the text is one element in the plain XML subset that states use (optional declaration,

@@ -218,7 +218,8 @@ TEST(BadStateChunk, EveryTruncationOfAGoodChunkChangesNothing)
         juce::String::fromUTF8(static_cast<const char*>(good.getData()) + 8, static_cast<int>(good.getSize() - 9));
 
     Target target;
-    // Cut bytes, the header's length left as it was.
+    // Cut bytes, the header's length left as it was: the length is cut to the bytes present, and the
+    // XML, missing at least its last character, no longer parses.
     for (size_t size = 0; size + 1 < good.getSize(); ++size)
         restore(target.processor, truncated(good, size));
     target.expectUnchanged("cut chunks");
