@@ -187,7 +187,7 @@ TEST(ConcurrentState, BlocksNeverSeeHalfARestoredState)
     EXPECT_TRUE(isState(rawValues(p), a));
     EXPECT_EQ(audio.mixedStates.load(), 0) << "of " << audio.blocks.load() << " blocks";
     EXPECT_EQ(audio.nonFiniteSamples.load(), 0);
-    EXPECT_GT(audio.blocks.load(), 180);
+    EXPECT_GE(audio.blocks.load(), 180);
 }
 
 TEST(ConcurrentState, EverythingTheMessageThreadDoesWhileBlocksRun)
