@@ -779,10 +779,10 @@ void K27CompressorAudioProcessor::getStateInformation(juce::MemoryBlock& destDat
 
 void K27CompressorAudioProcessor::setStateInformation(const void* data, int sizeInBytes)
 {
-    // A chunk is outside input: anything unreadable, oversized or holding unusable numbers is
-    // ignored as a whole, so that a restore either applies completely or changes nothing.
+    // A chunk is outside input: one that is unreadable, oversized or malformed is ignored as a
+    // whole. A readable chunk is applied; a value in it that no parameter can take is skipped alone.
     const auto tree = StateChunkReader::read(data, sizeInBytes);
-    if (!tree.isValid() || !isRestorableState(tree))
+    if (!tree.isValid())
         return;
 
     applyState(tree, true);
@@ -867,12 +867,21 @@ void setBoolProperty(juce::ValueTree& tree, const char* name, bool flag)
     tree.setProperty(name, flag, nullptr);
 }
 
+bool isSavedSizeProperty(const juce::Identifier& name)
+{
+    return name == juce::Identifier(StateProps::windowWidth) || name == juce::Identifier(StateProps::windowHeight);
+}
+
+// A saved editor size that is no usable number is skipped, as the size restore skips it.
 void copyRootProperties(const juce::ValueTree& from, juce::ValueTree& to)
 {
     for (int i = 0; i < from.getNumProperties(); ++i)
     {
         const auto name = from.getPropertyName(i);
-        to.setProperty(name, from.getProperty(name), nullptr);
+        const auto& value = from.getProperty(name);
+        if (isSavedSizeProperty(name) && !readStoredNumber(value))
+            continue;
+        to.setProperty(name, value, nullptr);
     }
 }
 } // namespace
@@ -919,22 +928,6 @@ void K27CompressorAudioProcessor::applyState(const juce::ValueTree& tree, bool r
     restoreSavedWindowSize(tree);
 }
 
-bool K27CompressorAudioProcessor::isRestorableState(const juce::ValueTree& tree) const
-{
-    for (const auto& child : tree)
-    {
-        const auto id = child.getProperty(StateProps::id).toString();
-        if (id.isEmpty() || valueTreeState.getParameter(id) == nullptr)
-            continue;
-        if (child.hasProperty(StateProps::value) && !readStoredNumber(child.getProperty(StateProps::value)))
-            return false;
-    }
-    for (const auto* size : {StateProps::windowWidth, StateProps::windowHeight})
-        if (tree.hasProperty(size) && !readStoredNumber(tree.getProperty(size)))
-            return false;
-    return true;
-}
-
 void K27CompressorAudioProcessor::mergeParameterChildren(const juce::ValueTree& incoming, juce::ValueTree& merged) const
 {
     bool externalSeen = false;
@@ -947,7 +940,10 @@ void K27CompressorAudioProcessor::mergeParameterChildren(const juce::ValueTree& 
         if (!target.isValid())
             continue;
 
-        // A value no parameter can take is skipped as if the child were absent.
+        externalSeen = externalSeen || id == ParamIDs::externalSidechain;
+
+        // A value no parameter can take ("nan", "inf", "", text) is skipped alone: the parameter
+        // keeps the value it has, and the rest of the state is still restored.
         std::optional<float> number;
         if (child.hasProperty(StateProps::value))
         {
@@ -959,7 +955,6 @@ void K27CompressorAudioProcessor::mergeParameterChildren(const juce::ValueTree& 
         target.copyPropertiesAndChildrenFrom(child, nullptr);
         if (number)
             setNumberProperty(target, StateProps::value, static_cast<double>(*number));
-        externalSeen = externalSeen || id == ParamIDs::externalSidechain;
     }
 
     if (!externalSeen)
@@ -1274,9 +1269,9 @@ juce::ValueTree K27CompressorAudioProcessor::makeSavablePresetTree()
 
 bool K27CompressorAudioProcessor::loadUserPreset(const juce::String& name)
 {
-    // A file that cannot be applied as a whole changes nothing.
+    // A file that cannot be read changes nothing.
     juce::ValueTree tree;
-    if (!userPresetStore.loadPreset(name, tree) || !isRestorableState(tree))
+    if (!userPresetStore.loadPreset(name, tree))
         return false;
 
     const auto keptOutput = getParameterValue(ParamIDs::output);

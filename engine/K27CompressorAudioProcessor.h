@@ -212,7 +212,6 @@ public:
     void endFullStateTransaction();
 
 private:
-    bool isRestorableState(const juce::ValueTree& tree) const;
     void mergeParameterChildren(const juce::ValueTree& incoming, juce::ValueTree& merged) const;
     void publishDiscreteParameterValues();
     void storeParameterValuesAsNumbers();

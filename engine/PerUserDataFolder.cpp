@@ -1,5 +1,7 @@
 #include "engine/PerUserDataFolder.h"
 
+#include <cstdlib>
+
 juce::File PerUserDataFolder::get(const ProductInfo& info)
 {
     const auto base = getApplicationDataFolder();
@@ -11,6 +13,13 @@ juce::File PerUserDataFolder::get(const ProductInfo& info)
 
 juce::File PerUserDataFolder::getApplicationDataFolder()
 {
-    // On Linux this is $HOME/.config.
-    return juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory);
+    // On Linux this is $HOME/.config. An empty HOME would put it at the file system's root and a
+    // relative one below whatever the working folder happens to be: both mean no per-user folder.
+    // (Without HOME the framework asks the user database, which gives an absolute path.)
+    // The framework counts "~" as absolute, and a home of "~" would make it resolve itself for ever.
+    if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != '/')
+        return {};
+
+    const auto folder = juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory);
+    return folder.getFullPathName().startsWithChar('/') ? folder : juce::File();
 }

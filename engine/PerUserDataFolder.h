@@ -9,8 +9,9 @@
 class PerUserDataFolder
 {
 public:
-    // An empty path when the system reports no application-data folder or the record lacks a name,
-    // so that nothing is ever written to an unintended place.
+    // An empty path when the system reports no application-data folder (an empty or relative home
+    // folder counts as none) or the record lacks a name, so that nothing is ever written to an
+    // unintended place.
     static juce::File get(const ProductInfo& info);
 
     static juce::File getApplicationDataFolder();

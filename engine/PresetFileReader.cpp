@@ -1,8 +1,8 @@
 #include "engine/PresetFileReader.h"
 #include "engine/StateChunkReader.h"
 
-#include <cmath>
-#include <limits>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <sys/stat.h>
 
@@ -10,11 +10,17 @@ bool PresetFileReader::read(const juce::File& file, juce::ValueTree& result)
 {
     juce::MemoryBlock data;
     juce::ValueTree tree;
-    if (!isRegularFile(file) || !readBounded(file, data) || !parse(data, tree) || !hasUsableNumbers(tree))
+    if (!isRegularFile(file) || !readBounded(file, data) || !parse(data.getData(), data.getSize(), tree))
         return false;
 
     result = tree;
     return true;
+}
+
+bool PresetFileReader::isReadable(const void* data, size_t numBytes)
+{
+    juce::ValueTree tree;
+    return numBytes <= maxFileBytes && parse(data, numBytes, tree);
 }
 
 bool PresetFileReader::isRegularFile(const juce::File& file)
@@ -47,14 +53,100 @@ bool PresetFileReader::readBounded(const juce::File& file, juce::MemoryBlock& da
     return true;
 }
 
-bool PresetFileReader::parse(const juce::MemoryBlock& data, juce::ValueTree& tree)
+namespace
 {
-    std::string_view text(static_cast<const char*>(data.getData()), data.getSize());
-    if (text.substr(0, 3) == "\xEF\xBB\xBF")
-        text.remove_prefix(3);
+bool hasPrefix(const std::string_view& bytes, const char* prefix, size_t length)
+{
+    return bytes.size() >= length && std::memcmp(bytes.data(), prefix, length) == 0;
+}
 
-    // A zero byte would cut the text short for the parser, behind the shape check's back.
-    if (text.empty() || text.find('\0') != std::string_view::npos ||
+// Appends one code point as UTF-8.
+void appendUtf8(std::string& out, uint32_t code)
+{
+    if (code < 0x80)
+    {
+        out += static_cast<char>(code);
+        return;
+    }
+    if (code < 0x800)
+    {
+        out += static_cast<char>(0xc0 | (code >> 6));
+    }
+    else
+    {
+        if (code < 0x10000)
+        {
+            out += static_cast<char>(0xe0 | (code >> 12));
+        }
+        else
+        {
+            out += static_cast<char>(0xf0 | (code >> 18));
+            out += static_cast<char>(0x80 | ((code >> 12) & 0x3f));
+        }
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3f));
+    }
+    out += static_cast<char>(0x80 | (code & 0x3f));
+}
+
+// UTF-16 text after its byte-order mark, as UTF-8. An odd byte count or an unpaired surrogate
+// makes the text unreadable.
+bool utf16ToUtf8(std::string_view bytes, bool bigEndian, std::string& utf8)
+{
+    if (bytes.size() % 2 != 0)
+        return false;
+
+    const auto unitAt = [&](size_t i)
+    {
+        const auto first = static_cast<uint8_t>(bytes[i]);
+        const auto second = static_cast<uint8_t>(bytes[i + 1]);
+        return static_cast<uint32_t>(bigEndian ? (first << 8) | second : (second << 8) | first);
+    };
+
+    utf8.clear();
+    utf8.reserve(bytes.size());
+    for (size_t i = 0; i < bytes.size(); i += 2)
+    {
+        auto code = unitAt(i);
+        if (code >= 0xdc00 && code <= 0xdfff)
+            return false;
+        if (code >= 0xd800 && code <= 0xdbff)
+        {
+            if (i + 3 >= bytes.size())
+                return false;
+            const auto low = unitAt(i + 2);
+            if (low < 0xdc00 || low > 0xdfff)
+                return false;
+            code = 0x10000 + ((code - 0xd800) << 10) + (low - 0xdc00);
+            i += 2;
+        }
+        appendUtf8(utf8, code);
+    }
+    return true;
+}
+} // namespace
+
+// The file's text as UTF-8: UTF-8 with or without its byte-order mark, or UTF-16 in either byte
+// order behind its mark.
+bool PresetFileReader::decodeToUtf8(const void* data, size_t numBytes, std::string& utf8)
+{
+    const std::string_view bytes(static_cast<const char*>(data), numBytes);
+    if (hasPrefix(bytes, "\xFF\xFE", 2))
+        return utf16ToUtf8(bytes.substr(2), false, utf8);
+    if (hasPrefix(bytes, "\xFE\xFF", 2))
+        return utf16ToUtf8(bytes.substr(2), true, utf8);
+
+    utf8.assign(hasPrefix(bytes, "\xEF\xBB\xBF", 3) ? bytes.substr(3) : bytes);
+    return true;
+}
+
+bool PresetFileReader::parse(const void* data, size_t numBytes, juce::ValueTree& tree)
+{
+    std::string text;
+    if (!decodeToUtf8(data, numBytes, text))
+        return false;
+
+    // A zero character would cut the text short for the parser, behind the shape check's back.
+    if (text.empty() || text.find('\0') != std::string::npos ||
         !juce::CharPointer_UTF8::isValidString(text.data(), static_cast<int>(text.size())) ||
         !StateChunkReader::hasSafeShape(text.data(), text.size()))
         return false;
@@ -65,24 +157,4 @@ bool PresetFileReader::parse(const juce::MemoryBlock& data, juce::ValueTree& tre
 
     tree = juce::ValueTree::fromXml(*xml);
     return tree.isValid();
-}
-
-bool PresetFileReader::isUsableNumber(const juce::var& value)
-{
-    const auto number = static_cast<double>(value);
-    return std::isfinite(number) && std::abs(number) <= static_cast<double>(std::numeric_limits<float>::max());
-}
-
-bool PresetFileReader::hasUsableNumbers(const juce::ValueTree& tree)
-{
-    // The numbers the engine takes from a preset: each child's "value" and the saved editor size.
-    for (const auto* id : {"uiSavedWindowWidth", "uiSavedWindowHeight"})
-        if (tree.hasProperty(id) && !isUsableNumber(tree.getProperty(id)))
-            return false;
-
-    for (const auto& child : tree)
-        if (child.hasProperty("value") && !isUsableNumber(child.getProperty("value")))
-            return false;
-
-    return true;
 }

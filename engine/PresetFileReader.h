@@ -2,21 +2,28 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
-// Reads a preset file as untrusted input: a regular file of bounded size, UTF-8 text in the plain
-// XML subset that states use (checked, nesting depth included, before the parser sees it, as for a
-// host state chunk), and numbers the engine uses that are finite. Anything else is refused whole.
+#include <string>
+
+// Reads a preset file as untrusted input: a regular file of bounded size, UTF-8 text (or UTF-16
+// behind its byte-order mark) in the plain XML subset that states use, checked, nesting depth
+// included, before the parser sees it, as for a host state chunk. Anything else is refused whole.
+// Which values are taken from a readable file is the state merge's business, not the reader's.
 class PresetFileReader
 {
 public:
-    static constexpr size_t maxFileBytes = 256 * 1024;
+    // The same limit as for the text of a host state chunk, so that a state the engine accepted
+    // from the host fits into a preset file.
+    static constexpr size_t maxFileBytes = 1u << 20;
 
     // True and the file's tree in result, or false with result untouched.
     static bool read(const juce::File& file, juce::ValueTree& result);
 
+    // True if these bytes, as a file's whole content, would be read back as a tree.
+    static bool isReadable(const void* data, size_t numBytes);
+
 private:
     static bool isRegularFile(const juce::File& file);
     static bool readBounded(const juce::File& file, juce::MemoryBlock& data);
-    static bool parse(const juce::MemoryBlock& data, juce::ValueTree& tree);
-    static bool isUsableNumber(const juce::var& value);
-    static bool hasUsableNumbers(const juce::ValueTree& tree);
+    static bool parse(const void* data, size_t numBytes, juce::ValueTree& tree);
+    static bool decodeToUtf8(const void* data, size_t numBytes, std::string& utf8);
 };

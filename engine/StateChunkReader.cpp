@@ -1,5 +1,6 @@
 #include "engine/StateChunkReader.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -225,11 +226,69 @@ bool skipMisc(Cursor& cursor)
     }
 }
 
-// Up to the root element. A document type (with entities of its own) or anything but an element
-// is refused.
+// A quoted literal of a document type's external identifier. The parser finds the end of a
+// document type by counting '<' and '>', so a literal holding either is refused.
+bool skipDocumentTypeLiteral(Cursor& cursor)
+{
+    if (cursor.position == cursor.end || (*cursor.position != '"' && *cursor.position != '\''))
+        return false;
+    const auto quote = *cursor.position++;
+    while (cursor.position < cursor.end && *cursor.position != quote)
+    {
+        if (*cursor.position == '<' || *cursor.position == '>')
+            return false;
+        ++cursor.position;
+    }
+    if (cursor.position == cursor.end)
+        return false;
+    ++cursor.position;
+    return true;
+}
+
+// At least one white-space character, then any more.
+bool skipRequiredSpaces(Cursor& cursor)
+{
+    if (cursor.position == cursor.end || !isSpace(*cursor.position))
+        return false;
+    skipSpaces(cursor);
+    return true;
+}
+
+// "<!DOCTYPE name>", optionally with an external identifier (SYSTEM "uri" or PUBLIC "id" "uri").
+// An internal subset ('[' ... ']') could declare entities that expand without bound: refused. The
+// external identifier is never read, since only the predefined entities pass the checks below.
+bool skipDocumentType(Cursor& cursor)
+{
+    cursor.position += 9; // "<!DOCTYPE"
+    if (!skipRequiredSpaces(cursor) || !skipName(cursor))
+        return false;
+    skipSpaces(cursor);
+    if (startsWith(cursor, "SYSTEM") || startsWith(cursor, "PUBLIC"))
+    {
+        const bool isPublic = startsWith(cursor, "PUBLIC");
+        cursor.position += 6;
+        if (!skipRequiredSpaces(cursor) || !skipDocumentTypeLiteral(cursor))
+            return false;
+        if (isPublic && (!skipRequiredSpaces(cursor) || !skipDocumentTypeLiteral(cursor)))
+            return false;
+        skipSpaces(cursor);
+    }
+    if (!startsWith(cursor, ">"))
+        return false;
+    ++cursor.position;
+    return true;
+}
+
+// Up to the root element, past at most one plain document type where the parser looks for it
+// (after the declaration, comments and processing instructions). Anything but an element after
+// that is refused.
 bool skipProlog(Cursor& cursor)
 {
-    return skipMisc(cursor) && remaining(cursor) >= 2 && cursor.position[0] == '<' && isNameChar(cursor.position[1]);
+    if (!skipMisc(cursor))
+        return false;
+    if (startsWith(cursor, "<!DOCTYPE") && (!skipDocumentType(cursor) || !skipMisc(cursor)))
+        return false;
+    return remaining(cursor) >= 2 && cursor.position[0] == '<' && isNameChar(cursor.position[1]);
 }
 
 // Nothing but whitespace, comments and processing instructions may follow the root element.
@@ -296,17 +355,21 @@ juce::ValueTree StateChunkReader::read(const void* data, int sizeInBytes)
     if (juce::ByteOrder::littleEndianInt(bytes) != chunkMagic)
         return {};
 
-    // The length is signed: zero or a set top bit is refused, and so is a length that runs past the
-    // data (a truncated chunk) or past the size limit.
-    const auto length = static_cast<int32_t>(juce::ByteOrder::littleEndianInt(bytes + 4));
+    // The length is signed: zero or a set top bit is refused. A length that runs past the data is
+    // cut to the bytes present (a cut chunk then fails as XML, unless only its trailing zero byte
+    // was lost); text over the size limit is refused.
+    const auto declared = static_cast<int32_t>(juce::ByteOrder::littleEndianInt(bytes + 4));
+    if (declared <= 0)
+        return {};
     const auto available = static_cast<size_t>(sizeInBytes) - headerBytes;
-    if (length <= 0 || static_cast<size_t>(length) > available || static_cast<size_t>(length) > maxTextBytes)
+    const auto length = std::min(static_cast<size_t>(declared), available);
+    if (length > maxTextBytes)
         return {};
 
     // The text ends at its length or at the first zero byte, as the framework's strings see it.
     const auto* text = bytes + headerBytes;
-    const auto* zero = static_cast<const char*>(std::memchr(text, 0, static_cast<size_t>(length)));
-    const auto textLength = zero != nullptr ? static_cast<size_t>(zero - text) : static_cast<size_t>(length);
+    const auto* zero = static_cast<const char*>(std::memchr(text, 0, length));
+    const auto textLength = zero != nullptr ? static_cast<size_t>(zero - text) : length;
 
     if (!juce::CharPointer_UTF8::isValidString(text, static_cast<int>(textLength)))
         return {};

@@ -16,14 +16,15 @@ public:
     // A state is two levels deep; deeper documents are refused before parsing.
     static constexpr int maxDepth = 32;
 
-    // The tree held by the chunk, or an invalid tree when the chunk is refused.
+    // The tree held by the chunk, or an invalid tree when the chunk is refused. A length field
+    // larger than the data present is cut to the data.
     static juce::ValueTree read(const void* data, int sizeInBytes);
 
-    // True if the text is one element in the plain XML subset that states use (optional declaration
-    // and comments around it), nested no deeper than maxDepth: quoted attributes, the five
-    // predefined entities and references to valid characters only, no document type, nothing after
-    // the root element. Within this subset the framework's parser sees exactly the structure this
-    // check walked; anything else is refused, since that parser can loop forever, overflow its
-    // stack or read past the text on hostile input.
+    // True if the text is one element in the plain XML subset that states use (optional declaration,
+    // comments and a plain document type without an internal subset before it), nested no deeper
+    // than maxDepth: quoted attributes, the five predefined entities and references to valid
+    // characters only, nothing after the root element. Within this subset the framework's parser sees exactly the
+    // structure this check walked; anything else is refused, since that parser can loop forever, overflow its stack or
+    // read past the text on hostile input.
     static bool hasSafeShape(const char* text, size_t length);
 };

@@ -104,7 +104,10 @@ bool UserPresetStore::savePreset(const juce::String& name, const juce::ValueTree
     if (xml == nullptr)
         return false;
 
+    // Never report success for a file that would not load again (too large, for instance).
     const auto text = xml->toString();
+    if (!PresetFileReader::isReadable(text.toRawUTF8(), text.getNumBytesAsUTF8()))
+        return false;
     return SafeFileOps::writeReplacing(getPresetFile(name), text.toRawUTF8(), text.getNumBytesAsUTF8());
 }
 

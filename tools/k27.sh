@@ -3,6 +3,7 @@
 #   tools/k27.sh install   install build dependencies, build the Release VST3, copy it to ~/.vst3
 #   tools/k27.sh test      install build dependencies, build everything, run the whole test suite
 #   tools/k27.sh asan      the test suite built with AddressSanitizer and UndefinedBehaviorSanitizer
+#   tools/k27.sh tsan      the test suite built with ThreadSanitizer (any report fails the test)
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -60,8 +61,13 @@ asan)
     configure_and_build "$root/build/asan" -DK27_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
     ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 run_tests "$root/build/asan"
     ;;
+tsan)
+    install_dependencies
+    configure_and_build "$root/build/tsan" -DK27_TSAN=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" run_tests "$root/build/tsan"
+    ;;
 *)
-    echo "usage: $0 install|test|asan" >&2
+    echo "usage: $0 install|test|asan|tsan" >&2
     exit 2
     ;;
 esac

@@ -4,12 +4,16 @@
 
 #include <pluginterfaces/base/ipluginbase.h>
 
+#include "support/ReferenceChain.h"
+
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -170,6 +174,85 @@ TEST(VST3Host, ProcessesABlock)
 
 namespace
 {
+// A test signal of two sines per channel, the same for the plug-in and the reference.
+struct Signal
+{
+    double frequency, amplitude;
+};
+
+std::vector<std::vector<double>> makeSignal(const std::vector<Signal>& channels, double rate, int numSamples)
+{
+    std::vector<std::vector<double>> result;
+    for (const auto& c : channels)
+    {
+        std::vector<double> samples(static_cast<size_t>(numSamples));
+        for (size_t n = 0; n < samples.size(); ++n)
+        {
+            const auto t = static_cast<double>(n) / rate;
+            samples[n] = static_cast<double>(static_cast<float>(
+                c.amplitude * (0.8 * std::sin(2.0 * juce::MathConstants<double>::pi * c.frequency * t) +
+                               0.2 * std::sin(2.0 * juce::MathConstants<double>::pi * c.frequency * 2.7 * t))));
+        }
+        result.push_back(std::move(samples));
+    }
+    return result;
+}
+
+// RMS level in dB over the last `tail` samples.
+double tailLevelDb(const std::vector<double>& samples, size_t tail)
+{
+    double sum = 0.0;
+    for (size_t n = samples.size() - tail; n < samples.size(); ++n)
+        sum += samples[n] * samples[n];
+    return 10.0 * std::log10(sum / static_cast<double>(tail));
+}
+
+// Runs the signal through the hosted plug-in block by block. The inputs are the main channels,
+// then the sidechain channels; the result is the main output.
+std::vector<std::vector<double>> processThroughHost(juce::AudioPluginInstance& instance,
+                                                    const std::vector<std::vector<double>>& inputs, int numOutputs,
+                                                    int blockSize)
+{
+    const auto numSamples = static_cast<int>(inputs[0].size());
+    std::vector<std::vector<double>> output(static_cast<size_t>(numOutputs),
+                                            std::vector<double>(static_cast<size_t>(numSamples)));
+    juce::AudioBuffer<float> buffer(static_cast<int>(inputs.size()), blockSize);
+    juce::MidiBuffer midi;
+    for (int start = 0; start < numSamples; start += blockSize)
+    {
+        const int count = std::min(blockSize, numSamples - start);
+        buffer.setSize(buffer.getNumChannels(), count, false, false, true);
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+            for (int i = 0; i < count; ++i)
+                buffer.setSample(ch, i, static_cast<float>(inputs[(size_t)ch][(size_t)(start + i)]));
+        instance.processBlock(buffer, midi);
+        for (int ch = 0; ch < numOutputs; ++ch)
+            for (int i = 0; i < count; ++i)
+                output[(size_t)ch][(size_t)(start + i)] = static_cast<double>(buffer.getSample(ch, i));
+    }
+    return output;
+}
+
+// Sets parameters as a host does, through their value texts, and lets a few silent blocks pass so
+// that the changes arrive and every ramp settles before the signal starts.
+void setAndSettle(juce::AudioPluginInstance& instance, const std::vector<std::pair<int, const char*>>& texts,
+                  int numChannels)
+{
+    for (const auto& [index, text] : texts)
+    {
+        auto* param = instance.getParameters()[index];
+        param->setValueNotifyingHost(param->isDiscrete() ? juce::String(text).getFloatValue()
+                                                         : param->getValueForText(text));
+    }
+    juce::AudioBuffer<float> silence(numChannels, 512);
+    juce::MidiBuffer midi;
+    for (int block = 0; block < 20; ++block)
+    {
+        silence.clear();
+        instance.processBlock(silence, midi);
+    }
+}
+
 // Runs one block so that the plug-in's audio component receives the host's parameter changes.
 void processOneBlock(juce::AudioPluginInstance& instance)
 {
@@ -194,6 +277,107 @@ juce::MemoryBlock saveState(juce::AudioPluginInstance& instance)
     return state;
 }
 } // namespace
+
+TEST(VST3Host, ProcessesAKnownSignalToTheReferenceLevel)
+{
+    constexpr double rate = 48000.0;
+    constexpr int numSamples = 72000; // 1.5 s
+    constexpr size_t tail = 24000;    // the last 0.5 s, when the detector has settled
+
+    auto instance = createInstance(rate, 512);
+    ASSERT_NE(instance, nullptr);
+    instance->prepareToPlay(rate, 512);
+    setAndSettle(*instance, {{2, "-34"}, {3, "6"}, {7, "2"}, {8, "50"}}, 2);
+
+    ChainSettings settings;
+    settings.threshold = -34.0f;
+    settings.ratio = 6.0f;
+    settings.output = 2.0f;
+    settings.tubeDrive = 50.0f;
+
+    const auto input = makeSignal({{220.0, 0.5}, {330.0, 0.25}}, rate, numSamples);
+    auto expected = input;
+    ReferenceChain<double> reference(rate, settings);
+    for (size_t start = 0; start < static_cast<size_t>(numSamples); start += 512)
+    {
+        const auto count = std::min<size_t>(512, static_cast<size_t>(numSamples) - start);
+        std::vector<std::vector<double>> block;
+        for (const auto& channel : expected)
+            block.emplace_back(channel.begin() + static_cast<std::ptrdiff_t>(start),
+                               channel.begin() + static_cast<std::ptrdiff_t>(start + count));
+        reference.processBlock(settings, block, {});
+        for (size_t ch = 0; ch < block.size(); ++ch)
+            std::copy(block[ch].begin(), block[ch].end(), expected[ch].begin() + static_cast<std::ptrdiff_t>(start));
+    }
+
+    const auto output = processThroughHost(*instance, input, 2, 512);
+    for (size_t ch = 0; ch < 2; ++ch)
+    {
+        const auto got = tailLevelDb(output[ch], tail);
+        const auto want = tailLevelDb(expected[ch], tail);
+        // The compressor works here: the expected level is far from the input's.
+        EXPECT_GT(std::abs(want - tailLevelDb(input[ch], tail)), 3.0) << ch;
+        EXPECT_NEAR(got, want, 0.05) << "channel " << ch;
+    }
+    instance->releaseResources();
+}
+
+TEST(VST3Host, AnEnabledSidechainBusDrivesTheDetector)
+{
+    constexpr double rate = 48000.0;
+    constexpr int numSamples = 72000;
+    constexpr size_t tail = 24000;
+
+    auto instance = createInstance(rate, 512);
+    ASSERT_NE(instance, nullptr);
+    auto layout = instance->getBusesLayout();
+    ASSERT_EQ(layout.inputBuses.size(), 2);
+    layout.inputBuses.getReference(1) = juce::AudioChannelSet::stereo();
+    ASSERT_TRUE(instance->setBusesLayout(layout));
+    ASSERT_TRUE(instance->getBus(true, 1)->isEnabled());
+    ASSERT_EQ(instance->getTotalNumInputChannels(), 4);
+    instance->prepareToPlay(rate, 512);
+    setAndSettle(*instance, {{2, "-30"}, {3, "10"}, {11, "1"}}, 4);
+
+    ChainSettings settings;
+    settings.threshold = -30.0f;
+    settings.ratio = 10.0f;
+    settings.externalSidechain = 1.0f;
+
+    // A quiet main signal below the threshold and a loud key on the sidechain: the key alone
+    // brings the gain down.
+    const auto main = makeSignal({{220.0, 0.03}, {330.0, 0.03}}, rate, numSamples);
+    const auto key = makeSignal({{110.0, 0.9}, {150.0, 0.6}}, rate, numSamples);
+    auto expected = main;
+    ReferenceChain<double> reference(rate, settings);
+    std::vector<std::vector<double>> keyBlock(2);
+    for (size_t start = 0; start < static_cast<size_t>(numSamples); start += 512)
+    {
+        const auto count = std::min<size_t>(512, static_cast<size_t>(numSamples) - start);
+        const auto from = static_cast<std::ptrdiff_t>(start), to = static_cast<std::ptrdiff_t>(start + count);
+        std::vector<std::vector<double>> block;
+        for (size_t ch = 0; ch < 2; ++ch)
+        {
+            block.emplace_back(expected[ch].begin() + from, expected[ch].begin() + to);
+            keyBlock[ch].assign(key[ch].begin() + from, key[ch].begin() + to);
+        }
+        reference.processBlock(settings, block, keyBlock);
+        for (size_t ch = 0; ch < 2; ++ch)
+            std::copy(block[ch].begin(), block[ch].end(), expected[ch].begin() + from);
+    }
+
+    auto inputs = main;
+    inputs.insert(inputs.end(), key.begin(), key.end());
+    const auto output = processThroughHost(*instance, inputs, 2, 512);
+    for (size_t ch = 0; ch < 2; ++ch)
+    {
+        const auto want = tailLevelDb(expected[ch], tail);
+        // Without the key the main signal would pass nearly unchanged: the reduction is the key's.
+        EXPECT_LT(want, tailLevelDb(main[ch], tail) - 6.0) << ch;
+        EXPECT_NEAR(tailLevelDb(output[ch], tail), want, 0.05) << "channel " << ch;
+    }
+    instance->releaseResources();
+}
 
 TEST(VST3Host, StateRoundTripThroughTheHost)
 {

@@ -1,11 +1,13 @@
 // A host chunk is outside input: whatever it holds, a restore never crashes, hangs or puts a
-// non-finite value into a parameter, and a chunk it cannot use changes nothing at all.
+// non-finite value into a parameter. A chunk it cannot read changes nothing at all; a readable
+// chunk with one unusable value loses that value alone.
 #include "engine/K27CompressorAudioProcessor.h"
 #include "engine/StateChunkReader.h"
 #include "support/StateTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace StateTestSupport;
@@ -43,10 +45,28 @@ juce::String nested(int depth)
     return repeated("<a>", depth) + repeated("</a>", depth);
 }
 
-juce::String withThreshold(const juce::String& value)
+// The chunk's text between the header and the trailing zero byte.
+juce::String textOf(const juce::MemoryBlock& chunk)
 {
-    return "<PARAMETERS><PARAM id=\"ratio\" value=\"9\"/><PARAM id=\"threshold\" value=\"" + value +
-           "\"/></PARAMETERS>";
+    return juce::String::fromUTF8(static_cast<const char*>(chunk.getData()) + 8, static_cast<int>(chunk.getSize() - 9));
+}
+
+// The text with the value of one attribute replaced: the first `name="..."` after `after`.
+juce::String withAttribute(const juce::String& xml, const juce::String& after, const juce::String& name,
+                           const juce::String& value)
+{
+    const auto start = xml.indexOf(after);
+    const auto attribute = xml.indexOf(start, name + "=\"");
+    const auto valueStart = attribute + name.length() + 2;
+    const auto valueEnd = xml.indexOfChar(valueStart, '"');
+    if (start < 0 || attribute < 0 || valueEnd < 0)
+        return {};
+    return xml.substring(0, valueStart) + value + xml.substring(valueEnd);
+}
+
+juce::String withParameterValue(const juce::String& xml, const char* id, const juce::String& value)
+{
+    return withAttribute(xml, "id=\"" + juce::String(id) + "\"", "value", value);
 }
 
 // The target: every parameter away from the good chunk's values, one step to undo and one to redo.
@@ -82,7 +102,24 @@ juce::MemoryBlock goodChunk()
     K27CompressorAudioProcessor source;
     setAllNonDefault(source);
     source.setCurrentPreset("Good", true, false);
+    source.savedWindowWidth.store(800.0f);
+    source.savedWindowHeight.store(513.0f);
+    source.savedWindowSizeSet.store(true);
     return chunkOf(source);
+}
+
+// Every parameter at the good chunk's value except those listed, which keep `kept`.
+void expectGoodValuesExcept(K27CompressorAudioProcessor& p, const std::array<float, 18>& kept,
+                            std::initializer_list<const char*> skipped, const juce::String& what)
+{
+    for (size_t i = 0; i < ParamIDs::all.size(); ++i)
+    {
+        const juce::String id(ParamIDs::all[i]);
+        const bool isSkipped = std::any_of(skipped.begin(), skipped.end(), [&](const char* s) { return id == s; });
+        const auto expected = isSkipped ? kept[i] : nonDefaultRaw[i];
+        EXPECT_NEAR(p.getParameterValue(ParamIDs::all[i]), expected, 1.0e-4f * std::max(1.0f, std::abs(expected)))
+            << id << " " << what;
+    }
 }
 
 void expectFiniteAndInRange(K27CompressorAudioProcessor& p, const juce::String& what)
@@ -131,7 +168,6 @@ TEST(BadStateChunk, UnusableChunksChangeNothing)
         {"wrong magic number", wrongMagic},
         {"length zero", withLength(good, 0)},
         {"length with the top bit set", withLength(good, 0x80000010u)},
-        {"length past the data", withLength(good, static_cast<juce::uint32>(good.getSize()))},
         {"truncated to half", truncated(good, good.getSize() / 2)},
         {"truncated XML with a matching length", chunkFromText(goodXml.dropLastCharacters(1))},
         {"not XML", chunkFromText("just some words")},
@@ -154,22 +190,10 @@ TEST(BadStateChunk, UnusableChunksChangeNothing)
          chunkFromText("<PARAMETERS><PARAM id=\"threshold\" value=\"-5\"/></PARAMETERS><PARAMETERS/>")},
         {"self-referencing entity",
          chunkFromText("<!DOCTYPE PARAMETERS [<!ENTITY e \"&e;&e;\">]><PARAMETERS uiCurrentPresetName=\"&e;\"/>")},
-        {"value nan", chunkFromText(withThreshold("nan"))},
-        {"value inf", chunkFromText(withThreshold("inf"))},
-        {"value -inf", chunkFromText(withThreshold("-inf"))},
-        {"value beyond double", chunkFromText(withThreshold("1e999"))},
-        {"value beyond float", chunkFromText(withThreshold("1e39"))},
-        {"value not a number", chunkFromText(withThreshold("loud"))},
-        {"value with trailing characters", chunkFromText(withThreshold("-5dB"))},
-        {"value with an endless exponent", chunkFromText(withThreshold("1e2999999999999"))},
-        {"value in hex", chunkFromText(withThreshold("0x10"))},
-        {"value empty", chunkFromText(withThreshold(""))},
-        {"saved width nan",
-         chunkFromText("<PARAMETERS uiSavedWindowSizeSet=\"1\" uiSavedWindowWidth=\"nan\" uiSavedWindowHeight=\"500\">"
-                       "<PARAM id=\"threshold\" value=\"-5\"/></PARAMETERS>")},
-        {"saved height infinite",
-         chunkFromText("<PARAMETERS uiSavedWindowSizeSet=\"1\" uiSavedWindowWidth=\"800\" uiSavedWindowHeight=\"1e40\">"
-                       "<PARAM id=\"threshold\" value=\"-5\"/></PARAMETERS>")},
+        {"internal document type subset",
+         chunkFromText("<!DOCTYPE PARAMETERS [<!ELEMENT PARAMETERS ANY>]><PARAMETERS/>")},
+        {"document type after the root element", chunkFromText("<PARAMETERS/><!DOCTYPE PARAMETERS>")},
+        {"document type literal holding markup", chunkFromText("<!DOCTYPE PARAMETERS SYSTEM \"a>b\"><PARAMETERS/>")},
     };
 
     Target target;
@@ -194,7 +218,8 @@ TEST(BadStateChunk, EveryTruncationOfAGoodChunkChangesNothing)
         juce::String::fromUTF8(static_cast<const char*>(good.getData()) + 8, static_cast<int>(good.getSize() - 9));
 
     Target target;
-    // Cut bytes, the header's length left as it was.
+    // Cut bytes, the header's length left as it was: the length is cut to the bytes present, and the
+    // XML, missing at least its last character, no longer parses.
     for (size_t size = 0; size + 1 < good.getSize(); ++size)
         restore(target.processor, truncated(good, size));
     target.expectUnchanged("cut chunks");
@@ -249,4 +274,120 @@ TEST(BadStateChunk, DamagedGoodChunksNeverLeaveNonFiniteValues)
     // Both outcomes were exercised.
     EXPECT_GT(applied, 100);
     EXPECT_LT(applied, 2900);
+}
+
+TEST(BadStateChunk, AnUnusableValueIsSkippedAndEverythingElseRestored)
+{
+    const auto goodXml = textOf(goodChunk());
+    const std::array<float, 18> targetValues{1.0f, 1.0f, -3.0f, 2.0f,  50.0f, 500.0f, 80.0f, -2.0f, 10.0f,
+                                             2.0f, 1.0f, 0.0f,  60.0f, 80.0f, 0.0f,   0.0f,  0.0f,  1.0f};
+
+    // One unusable value, in every spelling a chunk may hold: JUCE writes "nan" for a NaN value.
+    const char* unusable[] = {"nan",  "inf", "-inf", "1e999", "1e39", "loud", "-5dB", "1e2999999999999",
+                              "0x10", "",    " "};
+    for (const auto* text : unusable)
+    {
+        const auto chunk = chunkFromText(withParameterValue(goodXml, ParamIDs::threshold, text));
+        for (const bool fresh : {true, false})
+        {
+            const juce::String what = juce::String("threshold \"") + text + (fresh ? "\" fresh" : "\" over values");
+            K27CompressorAudioProcessor p;
+            if (!fresh)
+                for (size_t i = 0; i < targetValues.size(); ++i)
+                    setRaw(p, ParamIDs::all[i], targetValues[i]);
+            const auto kept = rawValues(p);
+            p.beginFullStateTransaction("Edit K27");
+            setRaw(p, ParamIDs::mix, 33.0f);
+            p.endFullStateTransaction();
+
+            restore(p, chunk);
+            expectGoodValuesExcept(p, kept, {ParamIDs::threshold}, what);
+            EXPECT_EQ(p.getCurrentPresetName(), "Good") << what;
+            EXPECT_TRUE(p.isCurrentPresetUser()) << what;
+            EXPECT_TRUE(p.savedWindowSizeSet.load()) << what;
+            EXPECT_EQ(p.savedWindowWidth.load(), 800.0f) << what;
+            EXPECT_EQ(p.savedWindowHeight.load(), 513.0f) << what;
+            EXPECT_FALSE(p.canUndo()) << what;
+            expectFiniteAndInRange(p, what);
+        }
+    }
+
+    // Every parameter, the external sidechain included: an unusable stored value keeps the present
+    // value (it is no missing parameter, which would switch the external sidechain off).
+    for (size_t i = 0; i < ParamIDs::all.size(); ++i)
+    {
+        const auto* id = ParamIDs::all[i];
+        K27CompressorAudioProcessor p;
+        for (size_t k = 0; k < targetValues.size(); ++k)
+            setRaw(p, ParamIDs::all[k], k == 11 ? 1.0f : targetValues[k]);
+        const auto kept = rawValues(p);
+        restore(p, chunkFromText(withParameterValue(goodXml, id, "nan")));
+        expectGoodValuesExcept(p, kept, {id}, juce::String(id) + " nan");
+        EXPECT_EQ(p.getCurrentPresetName(), "Good") << id;
+    }
+
+    // An unusable saved width or height skips that figure alone.
+    struct SizeCase
+    {
+        const char* name;
+        const char* value;
+        float width, height;
+    };
+    const SizeCase sizes[] = {{"uiSavedWindowWidth", "nan", 640.0f, 513.0f},
+                              {"uiSavedWindowHeight", "1e40", 800.0f, 410.0f}};
+    for (const auto& c : sizes)
+    {
+        K27CompressorAudioProcessor p;
+        p.savedWindowWidth.store(640.0f);
+        p.savedWindowHeight.store(410.0f);
+        restore(p, chunkFromText(withAttribute(goodXml, "<PARAMETERS", c.name, c.value)));
+        EXPECT_TRUE(p.savedWindowSizeSet.load()) << c.name;
+        EXPECT_EQ(p.savedWindowWidth.load(), c.width) << c.name;
+        EXPECT_EQ(p.savedWindowHeight.load(), c.height) << c.name;
+        expectGoodValuesExcept(p, rawValues(p), {}, c.name);
+        EXPECT_EQ(p.getCurrentPresetName(), "Good") << c.name;
+
+        // The unusable figure does not travel on into the next chunk.
+        K27CompressorAudioProcessor again;
+        restore(again, chunkOf(p));
+        EXPECT_EQ(again.savedWindowWidth.load(), c.width) << c.name;
+    }
+
+    // Unknown ids and children without an id are ignored entirely, whatever their value.
+    const auto odd = goodXml.replace("</PARAMETERS>", "<PARAM id=\"noSuchParameter\" value=\"nan\"/>"
+                                                      "<PARAM value=\"loud\"/><OTHER id=\"x\" value=\"\"/>"
+                                                      "</PARAMETERS>");
+    K27CompressorAudioProcessor p;
+    restore(p, chunkFromText(odd));
+    expectGoodValuesExcept(p, rawValues(p), {}, "odd children");
+    EXPECT_EQ(p.getCurrentPresetName(), "Good");
+}
+
+TEST(BadStateChunk, ALengthPastTheDataIsCutToTheData)
+{
+    const auto good = goodChunk();
+    const auto withoutZero = truncated(good, good.getSize() - 1);
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock chunk;
+    };
+    const Case cases[] = {
+        {"length a little past the data", withLength(good, static_cast<juce::uint32>(good.getSize() - 7))},
+        {"largest positive length", withLength(good, 0x7fffffffu)},
+        {"trailing zero byte missing", withoutZero},
+        {"trailing zero byte missing, length past the data", withLength(withoutZero, 0x10000u)},
+    };
+    for (const auto& c : cases)
+    {
+        K27CompressorAudioProcessor p;
+        restore(p, c.chunk);
+        EXPECT_EQ(p.getCurrentPresetName(), "Good") << c.name;
+        expectGoodValuesExcept(p, rawValues(p), {}, c.name);
+    }
+
+    // Cut inside the text, the XML no longer parses: nothing changes.
+    Target target;
+    restore(target.processor, withLength(truncated(good, good.getSize() - 2), 0x10000u));
+    target.expectUnchanged("cut text with a length past the data");
 }

@@ -223,3 +223,21 @@ TEST_F(EditorSize, WithoutAnyDisplayEverySizeIsAtLeastOnePixel)
     EXPECT_GE(editor->getWidth(), 1);
     EXPECT_GE(editor->getHeight(), 1);
 }
+
+TEST_F(EditorSize, AUserPresetCarryingASizeSetsTheNextEditorsSize)
+{
+    open({0, 0, 1920, 1040}); // saves 892 x 572
+    const auto presets = home.path().getChildFile(".config/MorvekAudio/K27 Compressor/version_1.2.1/Presets");
+    ASSERT_TRUE(presets.createDirectory());
+    ASSERT_TRUE(presets.getChildFile("Sized.xml")
+                    .replaceWithText("<PARAMETERS uiSavedWindowSizeSet=\"1\" uiSavedWindowWidth=\"800\" "
+                                     "uiSavedWindowHeight=\"513\"><PARAM id=\"mix\" value=\"70\"/></PARAMETERS>"));
+
+    ASSERT_TRUE(processor.loadUserPreset("Sized"));
+    EXPECT_TRUE(processor.savedWindowSizeSet.load());
+    EXPECT_EQ(savedSize(), juce::Rectangle<int>(0, 0, 800, 513));
+    EXPECT_EQ(processor.getCurrentPresetName(), "Sized");
+
+    auto editor = open({0, 0, 1920, 1040});
+    EXPECT_EQ(sizeOf(*editor), juce::Rectangle<int>(0, 0, 800, 513));
+}

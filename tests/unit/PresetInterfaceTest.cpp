@@ -1,6 +1,7 @@
 #include "engine/K27CompressorAudioProcessor.h"
 #include "support/StateTestSupport.h"
 #include "support/TempHome.h"
+#include "support/UndoHistoryProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -145,14 +146,12 @@ TEST(PresetInterface, FailedSavesAndLoadsChangeNothing)
     K27CompressorAudioProcessor p;
     setRaw(p, ParamIDs::ratio, 6.0f);
     putPreset(home, "Broken.xml", "<PARAMETERS><PARAM id=\"ratio\" value=\"2\">");
-    putPreset(home, "NotANumber.xml", "<PARAMETERS><PARAM id=\"ratio\" value=\"nan\"/></PARAMETERS>");
     putPreset(home, "Deep.xml", juce::String::repeatedString("<a>", 5000) + juce::String::repeatedString("</a>", 5000));
     presetsFolder(home).getChildFile("Blocked.xml").createDirectory();
     const Snapshot before(p);
 
     EXPECT_FALSE(p.loadUserPreset("Missing"));
     EXPECT_FALSE(p.loadUserPreset("Broken"));
-    EXPECT_FALSE(p.loadUserPreset("NotANumber"));
     EXPECT_FALSE(p.loadUserPreset("Deep"));
     EXPECT_FALSE(p.saveUserPreset("Blocked"));
     EXPECT_FALSE(p.saveUserPreset(juce::String::repeatedString("x", 300)));
@@ -189,11 +188,46 @@ TEST(PresetInterface, LoadingAUserPresetIsOneStepThatKeepsTheOutput)
     EXPECT_EQ(p.getCurrentPresetDisplayName(), "loud");
     EXPECT_TRUE(p.isCurrentPresetUser());
     EXPECT_EQ(countUndoSteps(p), stepsBefore + 1);
+    EXPECT_EQ(undoStepNames(p).strings.getLast(), "Load User Preset");
 
     p.undo();
     EXPECT_EQ(rawValues(p), beforeLoad);
     EXPECT_EQ(p.getCurrentPresetDisplayName(), "Master Warmth");
     EXPECT_FALSE(p.isCurrentPresetUser());
+}
+
+TEST(PresetInterface, AnUnusableValueInAFileSkipsThatValueAlone)
+{
+    TempHome home;
+    K27CompressorAudioProcessor p;
+    setRaw(p, ParamIDs::ratio, 6.0f);
+    setRaw(p, ParamIDs::output, -3.0f);
+    putPreset(home, "Odd.xml",
+              "<PARAMETERS uiSavedWindowSizeSet=\"1\" uiSavedWindowWidth=\"nan\" uiSavedWindowHeight=\"513\">"
+              "<PARAM id=\"ratio\" value=\"nan\"/><PARAM id=\"threshold\" value=\"-12\"/>"
+              "<PARAM id=\"mix\" value=\"\"/><PARAM id=\"attack\" value=\"fast\"/>"
+              "<PARAM id=\"release\" value=\"1e39\"/><PARAM id=\"tubeDrive\" value=\"40\"/>"
+              "<PARAM id=\"externalSidechain\" value=\"1\"/></PARAMETERS>");
+    const auto before = rawValues(p);
+
+    ASSERT_TRUE(p.loadUserPreset("Odd"));
+    EXPECT_FLOAT_EQ(p.getParameterValue(ParamIDs::ratio), 6.0f);
+    EXPECT_EQ(p.getParameterValue(ParamIDs::mix), before[6]);
+    EXPECT_EQ(p.getParameterValue(ParamIDs::attack), before[4]);
+    EXPECT_EQ(p.getParameterValue(ParamIDs::release), before[5]);
+    EXPECT_FLOAT_EQ(p.getParameterValue(ParamIDs::threshold), -12.0f);
+    EXPECT_FLOAT_EQ(p.getParameterValue(ParamIDs::tubeDrive), 40.0f);
+    EXPECT_FLOAT_EQ(p.getParameterValue(ParamIDs::externalSidechain), 1.0f);
+    EXPECT_FLOAT_EQ(p.getParameterValue(ParamIDs::output), -3.0f);
+    EXPECT_TRUE(p.savedWindowSizeSet.load());
+    EXPECT_EQ(p.savedWindowWidth.load(), 500.0f);
+    EXPECT_EQ(p.savedWindowHeight.load(), 513.0f);
+    EXPECT_EQ(p.getCurrentPresetDisplayName(), "Odd");
+
+    // The preset saved next holds no unusable number.
+    ASSERT_TRUE(p.saveUserPreset("Odd Again"));
+    const auto text = presetsFolder(home).getChildFile("Odd Again.xml").loadFileAsString();
+    EXPECT_FALSE(text.containsIgnoreCase("nan")) << text;
 }
 
 TEST(PresetInterface, AFileWithoutTheExternalSidechainSwitchesItOff)

@@ -1,3 +1,4 @@
+#include "engine/PresetFileReader.h"
 #include "engine/ProductInfo.h"
 #include "engine/SafeFileOps.h"
 #include "engine/StateChunkReader.h"
@@ -312,11 +313,13 @@ TEST_F(StoreTest, UnsafeOrBrokenFilesAreRefusedWithoutTouchingTheResult)
         {"content after the root", "<PARAMETERS/><PARAMETERS/>"},
         {"document type with entities", declaration + laughs + "<r>&c;</r>"},
         {"unknown entity", "<PARAMETERS a=\"&unknown;\"/>"},
-        {"huge", "<PARAMETERS><!--" + juce::String::repeatedString("x", 300 * 1024) + "--></PARAMETERS>"},
-        {"NaN value", "<PARAMETERS><PARAM id=\"ratio\" value=\"nan\"/></PARAMETERS>"},
-        {"infinite value", "<PARAMETERS><PARAM id=\"ratio\" value=\"-inf\"/></PARAMETERS>"},
-        {"value beyond float", "<PARAMETERS><PARAM id=\"ratio\" value=\"1e39\"/></PARAMETERS>"},
-        {"infinite editor size", "<PARAMETERS uiSavedWindowWidth=\"1e400\"/>"},
+        {"huge", "<PARAMETERS><!--" +
+                     juce::String::repeatedString("x", static_cast<int>(PresetFileReader::maxFileBytes)) +
+                     "--></PARAMETERS>"},
+        {"document type with an internal subset", "<!DOCTYPE PARAMETERS [<!ELEMENT PARAMETERS ANY>]><PARAMETERS/>"},
+        {"two document types", "<!DOCTYPE P><!DOCTYPE P><P/>"},
+        {"document type literal holding markup", "<!DOCTYPE P SYSTEM \"<x>\"><P/>"},
+        {"document type without a name", "<!DOCTYPE><P/>"},
     };
 
     for (const auto& c : cases)
@@ -328,9 +331,19 @@ TEST_F(StoreTest, UnsafeOrBrokenFilesAreRefusedWithoutTouchingTheResult)
         EXPECT_TRUE(result.hasType("UNTOUCHED"));
     }
 
-    // Raw bytes: broken UTF-8 and an embedded NUL.
+    // Raw bytes: broken UTF-8, an embedded NUL, and UTF-16 that is cut, holds a zero character or
+    // an unpaired surrogate.
+    const auto utf16 = [](std::u16string text)
+    {
+        std::string bytes("\xFF\xFE");
+        for (const auto unit : text)
+            bytes += {static_cast<char>(unit & 0xff), static_cast<char>(unit >> 8)};
+        return bytes;
+    };
     for (const auto& bytes :
-         {std::string("<PARAMETERS a=\"\xC3\x28\"/>"), std::string("<PARAMETERS>\0</PARAMETERS>", 26)})
+         {std::string("<PARAMETERS a=\"\xC3\x28\"/>"), std::string("<PARAMETERS>\0</PARAMETERS>", 26),
+          utf16(u"<P/>").substr(0, 9), utf16(std::u16string(u"<P/>\0<Q>", 9)), utf16(u"<P a=\"\xD800\"/>"),
+          utf16(u"<P a=\"\xDC00\xD800\"/>")})
     {
         presets().getChildFile("Bad.xml").replaceWithData(bytes.data(), bytes.size());
         juce::ValueTree result("UNTOUCHED");
@@ -357,6 +370,13 @@ TEST_F(StoreTest, PlainDocumentsLoadWhateverTheirRoot)
          juce::String::fromUTF8("\xEF\xBB\xBF<!-- hi --><P a=\"&lt;&amp;&#65;&#x42;\">t<![CDATA[<x>]]></P>"), "P"},
         {"nesting at the limit", nested(StateChunkReader::maxDepth), "a"},
         {"numbers as text", "<PARAMETERS><PARAM id=\"ratio\" value=\"two\"/></PARAMETERS>", "PARAMETERS"},
+        // Which values are usable is the merge's business: the file itself is well-formed.
+        {"NaN value", "<PARAMETERS><PARAM id=\"ratio\" value=\"nan\"/></PARAMETERS>", "PARAMETERS"},
+        {"infinite value", "<PARAMETERS><PARAM id=\"ratio\" value=\"-inf\"/></PARAMETERS>", "PARAMETERS"},
+        {"infinite editor size", "<PARAMETERS uiSavedWindowWidth=\"1e400\"/>", "PARAMETERS"},
+        {"plain document type", "<?xml version=\"1.0\"?>\n<!DOCTYPE PARAMETERS>\n<PARAMETERS/>", "PARAMETERS"},
+        {"document type with an external identifier after a comment",
+         "<!-- c --><!DOCTYPE PARAMETERS PUBLIC \"-//K27//x\" 'p.dtd' ><!-- d --><PARAMETERS/>", "PARAMETERS"},
     };
 
     for (const auto& c : cases)
@@ -367,6 +387,83 @@ TEST_F(StoreTest, PlainDocumentsLoadWhateverTheirRoot)
         ASSERT_TRUE(store.loadPreset("Good", result));
         EXPECT_TRUE(result.hasType(c.type));
     }
+
+    // UTF-16 with its byte-order mark, both byte orders, characters beyond the basic plane included.
+    const std::u16string text = u"<?xml version=\"1.0\" encoding=\"UTF-16\"?>\r\n<PARAMETERS n=\"\u00e9\U0001F3B8\">"
+                                u"<PARAM id=\"ratio\" value=\"2\"/></PARAMETERS>\r\n";
+    for (const bool bigEndian : {false, true})
+    {
+        std::string bytes(bigEndian ? "\xFE\xFF" : "\xFF\xFE");
+        for (const auto unit : text)
+        {
+            const auto high = static_cast<char>(unit >> 8);
+            const auto low = static_cast<char>(unit & 0xff);
+            bytes += bigEndian ? std::string{high, low} : std::string{low, high};
+        }
+        presets().getChildFile("Wide.xml").replaceWithData(bytes.data(), bytes.size());
+        juce::ValueTree result;
+        ASSERT_TRUE(store.loadPreset("Wide", result)) << bigEndian;
+        EXPECT_EQ(result["n"].toString(), juce::String::fromUTF8("\xc3\xa9\xf0\x9f\x8e\xb8"));
+        EXPECT_EQ(result.getChildWithProperty("id", "ratio")["value"].toString(), "2");
+    }
+}
+
+TEST_F(StoreTest, ASaveSucceedsOnlyForAFileTheStoreReadsBack)
+{
+    // A root attribute of 300,000 characters (a host chunk may carry one) saves and loads again.
+    auto large = makeTree(-7.0f);
+    large.setProperty("uiCurrentPresetName", juce::String::repeatedString("x", 300000), nullptr);
+    ASSERT_TRUE(store.savePreset("Large", large));
+    juce::ValueTree loaded;
+    ASSERT_TRUE(store.loadPreset("Large", loaded));
+    EXPECT_EQ(loaded["uiCurrentPresetName"].toString().length(), 300000);
+
+    // One that would make a file over the reader's limit is refused, and nothing is written.
+    auto tooLarge = makeTree(-8.0f);
+    tooLarge.setProperty("uiCurrentPresetName",
+                         juce::String::repeatedString("x", static_cast<int>(PresetFileReader::maxFileBytes)), nullptr);
+    EXPECT_FALSE(store.savePreset("Too Large", tooLarge));
+    EXPECT_FALSE(store.savePreset("Large", tooLarge));
+    EXPECT_EQ(folderContents(), juce::StringArray("Large.xml"));
+    ASSERT_TRUE(store.loadPreset("Large", loaded));
+    EXPECT_FLOAT_EQ(thresholdOf(loaded), -7.0f);
+
+    // Nesting past what the reader takes is refused as well.
+    auto deep = makeTree(-9.0f);
+    auto level = deep;
+    for (int i = 0; i <= StateChunkReader::maxDepth; ++i) // the last one closes itself
+    {
+        juce::ValueTree child("a");
+        level.appendChild(child, nullptr);
+        level = child;
+    }
+    EXPECT_FALSE(store.savePreset("Deep", deep));
+    EXPECT_FALSE(store.getPresetNames().contains("Deep"));
+}
+
+TEST_F(StoreTest, AnEmptyOrRelativeHomeMeansNoPerUserFolder)
+{
+    const auto workingFolder = juce::File::getCurrentWorkingDirectory();
+    for (const auto* value : {"", "relative-k27-home", "~"})
+    {
+        SCOPED_TRACE(value);
+        ::setenv("HOME", value, 1);
+        EXPECT_EQ(store.getUserDataFolder(), juce::File());
+        EXPECT_EQ(store.getPresetsFolder(), juce::File());
+        EXPECT_EQ(store.getPresetFile("Any"), juce::File());
+        EXPECT_FALSE(store.savePreset("Any", makeTree(-1.0f)));
+        juce::ValueTree result;
+        EXPECT_FALSE(store.loadPreset("Any", result));
+        EXPECT_FALSE(store.deletePreset("Any"));
+        EXPECT_FALSE(store.renamePreset("Any", "Other"));
+        EXPECT_TRUE(store.getPresetNames().isEmpty());
+    }
+    ::setenv("HOME", home.path().getFullPathName().toRawUTF8(), 1);
+    EXPECT_FALSE(workingFolder.getChildFile("relative-k27-home").exists());
+    EXPECT_FALSE(juce::File("/.config/MorvekAudio").exists());
+
+    // With the home folder back, the store works again.
+    EXPECT_TRUE(store.savePreset("Any", makeTree(-1.0f)));
 }
 
 TEST_F(StoreTest, SpecialFilesAreNoPresets)
