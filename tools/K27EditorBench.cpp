@@ -245,7 +245,7 @@ PaintTimes measureFullPaint(juce::Component& window, PaintCounter& counter)
     const auto windowTimes = counter.fullPaintMs;
 
     std::vector<double> renderTimes;
-    juce::Image image(juce::Image::RGB, window.getWidth(), window.getHeight(), true);
+    juce::Image image(juce::Image::ARGB, window.getWidth(), window.getHeight(), true);
     for (int run = 0; run < fullPaintRuns; ++run)
     {
         juce::Graphics g(image);
