@@ -92,10 +92,9 @@ TEST_F(PanelPainting, NeitherAPaintNorAnIdleTickAsksForAnotherPaint)
 {
     RepaintRecorder recorder(gui);
     tick(3); // the meters come to rest on silence
+    paintPanel(1);
     recorder.requests = 0;
 
-    paintPanel(3);
-    EXPECT_EQ(recorder.requests, 0) << "a paint asked for a paint";
     for (int i = 0; i < 10; ++i)
     {
         tick(1);
@@ -103,8 +102,12 @@ TEST_F(PanelPainting, NeitherAPaintNorAnIdleTickAsksForAnotherPaint)
     }
     EXPECT_EQ(recorder.requests, 0) << "an idle tick asked for a paint";
 
-    // What changes still asks for a paint: a level on the meters, the power on the whole panel.
+    // A new level waiting: painting, however often, neither feeds it to the meters nor asks for a paint.
     process(0.5f, 0.5f);
+    paintPanel(3);
+    EXPECT_EQ(recorder.requests, 0) << "a paint asked for a paint";
+
+    // What changes asks for a paint: the level on the meters, the power on the whole panel.
     tick(2);
     EXPECT_GT(recorder.requests, 0);
     recorder.requests = 0;
@@ -115,6 +118,7 @@ TEST_F(PanelPainting, NeitherAPaintNorAnIdleTickAsksForAnotherPaint)
 
 TEST_F(PanelPainting, DrawsTheFillAndPlateWithTheMarginOfTheHeight)
 {
+    paintPanel(1); // at 1000 x 577 first: the new size draws the panel again
     juce::Image image(juce::Image::ARGB, 1000, 600, true);
     gui.setSize(1000, 600);
     {
@@ -172,6 +176,13 @@ TEST_F(PanelPainting, CaptionsShowThePowerAndTheSwitchStates)
     EXPECT_FALSE(hasExactColour(image, inputCaption, white));
     EXPECT_TRUE(hasExactColour(image, inputCaption, inactive));
     EXPECT_FALSE(hasExactColour(image, captionUnder(softClip), white));
+
+    // Powered again with the transformer switched on: its caption lights.
+    StateTestSupport::setRaw(processor, ParamIDs::power, 1.0f);
+    StateTestSupport::setRaw(processor, ParamIDs::transformer, 1.0f);
+    image = paintOnly(gui);
+    EXPECT_TRUE(hasExactColour(image, inputCaption, white));
+    EXPECT_TRUE(hasExactColour(image, captionUnder(transformer), white));
 }
 
 TEST_F(PanelPainting, CharacterButtonsShowTheSelectionWhilePowered)
