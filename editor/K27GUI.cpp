@@ -92,6 +92,7 @@ K27GUI::K27GUI(K27CompressorAudioProcessor& processor)
     updateCharacterButtons();
     updateValueLabels();
     showPowerState(audioProcessor.isPowerOn());
+    shownLook = currentLook();
     startTimer(timerIntervalMs);
 }
 
@@ -408,7 +409,6 @@ void K27GUI::placeSwitches()
 void K27GUI::paint(juce::Graphics& g)
 {
     const auto look = currentLook();
-    paintedLook = look;
     panelPicture.draw(g, getLocalBounds(), look,
                       [this, look](juce::Graphics& pictureGraphics)
                       { paintPanelPicture(pictureGraphics, (look & 1) != 0); });
@@ -688,6 +688,12 @@ void K27GUI::timerCallback()
     // painting changes only with its look.
     pushMeterLevels();
     showPowerState(audioProcessor.isPowerOn());
-    if (currentLook() != paintedLook)
+    // A switch or the power button repaints only itself when it changes, and a paint of that part
+    // alone already draws the new look there: the timer repaints the rest, the captions around it.
+    const auto look = currentLook();
+    if (look != shownLook)
+    {
+        shownLook = look;
         repaint();
+    }
 }

@@ -123,7 +123,7 @@ private:
         autoReleaseSwitch{"Button"}, transformerSwitch{"Button"}, softClipperSwitch{"Button"};
 
     CachedPicture panelPicture;
-    int paintedLook = -1;
+    int shownLook = 0; // the look the whole panel was last repainted for
 
     friend class K27GUITestAccess;
 

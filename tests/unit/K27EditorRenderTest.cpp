@@ -114,6 +114,14 @@ TEST_F(PanelPainting, NeitherAPaintNorAnIdleTickAsksForAnotherPaint)
     StateTestSupport::setRaw(processor, ParamIDs::power, 0.0f);
     tick(1);
     EXPECT_GT(recorder.requests, 0);
+
+    // A switch repaints itself at once; its caption, wider than the switch, follows at the next tick
+    // even when the switch's own repaint has painted the panel's new look under it.
+    Access::switches(gui)[4]->setToggleState(true, juce::sendNotificationSync);
+    paintPanel(1);
+    recorder.requests = 0;
+    tick(1);
+    EXPECT_GT(recorder.requests, 0);
 }
 
 TEST_F(PanelPainting, DrawsTheFillAndPlateWithTheMarginOfTheHeight)
