@@ -294,6 +294,7 @@ void K27GUI::resized()
     placeMeters();
     placeCharacterButtons();
     placeSwitches();
+    panelPicture.invalidate();
 }
 
 void K27GUI::placePowerButton(juce::Rectangle<float>& header)
