@@ -19,7 +19,6 @@ bool CachedPicture::needsDrawing(int width, int height, float scale, int key)
     }
     pictureKey = key;
     valid = true;
-    ++redraws;
     return true;
 }
 

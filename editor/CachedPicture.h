@@ -31,8 +31,6 @@ public:
     // Forgets the picture: the next draw draws it again.
     void invalidate() { valid = false; }
 
-    int redrawCount() const { return redraws; }
-
 private:
     bool needsDrawing(int width, int height, float scale, int key);
     void copyTo(juce::Graphics& g, juce::Point<int> position) const;
@@ -43,5 +41,4 @@ private:
     float pictureScale = 0.0f;
     int pictureKey = 0;
     bool valid = false;
-    int redraws = 0;
 };
