@@ -1,13 +1,15 @@
 #include "editor/ButtonFace.h"
 
-void ButtonFace::paint(juce::Graphics& g, const juce::Image& faceImage, float width, float height, bool highlighted,
-                       bool down)
+void ButtonFace::paint(juce::Graphics& g, CachedPicture& facePicture, const juce::Image& faceImage, float width,
+                       float height, bool highlighted, bool down)
 {
     const juce::Rectangle<float> area{0.0f, 0.0f, width, height};
 
     if (faceImage.isValid())
     {
-        g.drawImage(faceImage, area, juce::RectanglePlacement::stretchToFit);
+        facePicture.draw(g, area.getSmallestIntegerContainer(), 0,
+                         [&faceImage, area](juce::Graphics& pictureGraphics)
+                         { pictureGraphics.drawImage(faceImage, area, juce::RectanglePlacement::stretchToFit); });
     }
     else
     {

@@ -19,11 +19,14 @@ ImagePowerButton::~ImagePowerButton() = default;
 void ImagePowerButton::setFaceImage(juce::Image image)
 {
     faceImage = std::move(image);
+    facePicture.invalidate();
     repaint();
 }
 
 void ImagePowerButton::setLampColour(juce::Colour colour)
 {
+    if (colour == lampColour)
+        return;
     lampColour = colour;
     repaint();
 }
@@ -32,7 +35,7 @@ void ImagePowerButton::paintButton(juce::Graphics& g, bool shouldDrawButtonAsHig
 {
     const auto w = static_cast<float>(getWidth());
     const auto h = static_cast<float>(getHeight());
-    ButtonFace::paint(g, faceImage, w, h, shouldDrawButtonAsHighlighted, shouldDrawButtonAsDown);
+    ButtonFace::paint(g, facePicture, faceImage, w, h, shouldDrawButtonAsHighlighted, shouldDrawButtonAsDown);
     drawLamp(g, {0.0f, 0.0f, w, h});
 }
 

@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "editor/CachedPicture.h"
+
 // The power button: the shared plastic button face with a drawn power symbol (an open circle with a
 // vertical bar) whose colour shows whether the button is toggled on. Clicking toggles it.
 class ImagePowerButton : public juce::Button
@@ -11,6 +13,7 @@ public:
     ~ImagePowerButton() override;
 
     void setFaceImage(juce::Image image);
+    // Repaints only when the colour changes: the panel sets it on every tick of its timer.
     void setLampColour(juce::Colour colour);
 
 protected:
@@ -21,6 +24,7 @@ private:
     juce::Colour currentLampColour() const;
 
     juce::Image faceImage;
+    CachedPicture facePicture;
     juce::Colour lampColour{0xffffffff};
     juce::Colour lampOffColour{0x73ffffff};
     float lampSize = 0.55f;

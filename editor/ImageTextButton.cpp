@@ -11,24 +11,29 @@ ImageTextButton::~ImageTextButton() = default;
 void ImageTextButton::loadFaceImage()
 {
     faceImage = SkinImages::buttonFace();
+    facePicture.invalidate();
     repaint();
 }
 
 void ImageTextButton::setTextColour(juce::Colour colour)
 {
+    if (colour == textColour)
+        return;
     textColour = colour;
     repaint();
 }
 
 void ImageTextButton::setTextHeight(float height)
 {
+    if (height == textHeight)
+        return;
     textHeight = height;
     repaint();
 }
 
 void ImageTextButton::paintButton(juce::Graphics& g, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown)
 {
-    ButtonFace::paint(g, faceImage, static_cast<float>(getWidth()), static_cast<float>(getHeight()),
+    ButtonFace::paint(g, facePicture, faceImage, static_cast<float>(getWidth()), static_cast<float>(getHeight()),
                       shouldDrawButtonAsHighlighted, shouldDrawButtonAsDown);
 
     g.setColour(textColour);

@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "editor/CachedPicture.h"
+
 // A button drawn as the shared plastic button face with its text centred on top.
 class ImageTextButton : public juce::Button
 {
@@ -11,6 +13,7 @@ public:
 
     // Takes the embedded button face from the image cache.
     void loadFaceImage();
+    // Each repaints only when the value changes: the panel sets the colour on every tick of its timer.
     void setTextColour(juce::Colour colour);
     void setTextHeight(float height);
 
@@ -19,6 +22,7 @@ protected:
 
 private:
     juce::Image faceImage;
+    CachedPicture facePicture;
     juce::Colour textColour{0xffffffff};
     float textHeight = 15.0f;
     int textInset = 4;

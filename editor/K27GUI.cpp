@@ -15,6 +15,9 @@ const juce::String toggleTransaction{"Toggle K27"};
 const juce::String characterTransaction{"Change K27 Character"};
 const juce::String valueTransaction{"Edit K27 Value"};
 
+// A value label's text when its editor opened.
+const juce::Identifier textAtEditorShow{"textAtEditorShow"};
+
 // Panel painting.
 constexpr juce::uint32 panelFill = 0xff19120d;
 constexpr juce::uint32 lampPowered = 0xfaffffff;
@@ -88,6 +91,8 @@ K27GUI::K27GUI(K27CompressorAudioProcessor& processor)
 
     updateCharacterButtons();
     updateValueLabels();
+    showPowerState(audioProcessor.isPowerOn());
+    shownLook = currentLook();
     startTimer(timerIntervalMs);
 }
 
@@ -151,6 +156,7 @@ void K27GUI::configureValueLabel(juce::Label& label)
     label.setColour(juce::Label::textColourId, juce::Colour(labelTextPowered));
     label.onEditorShow = [&label]
     {
+        label.getProperties().set(textAtEditorShow, label.getText());
         if (auto* editor = label.getCurrentTextEditor())
         {
             if (editor->getJustificationType() != juce::Justification::centred)
@@ -288,6 +294,7 @@ void K27GUI::resized()
     placeMeters();
     placeCharacterButtons();
     placeSwitches();
+    panelPicture.invalidate();
 }
 
 void K27GUI::placePowerButton(juce::Rectangle<float>& header)
@@ -402,7 +409,25 @@ void K27GUI::placeSwitches()
 
 void K27GUI::paint(juce::Graphics& g)
 {
-    const auto powered = audioProcessor.isPowerOn();
+    const auto look = currentLook();
+    panelPicture.draw(g, getLocalBounds(), look,
+                      [this, look](juce::Graphics& pictureGraphics)
+                      { paintPanelPicture(pictureGraphics, (look & 1) != 0); });
+}
+
+int K27GUI::currentLook()
+{
+    // Bit 0 the power, then one bit per switch in layout order.
+    auto look = audioProcessor.isPowerOn() ? 1 : 0;
+    const auto switches = switchesInLayoutOrder();
+    for (size_t i = 0; i < switches.size(); ++i)
+        if (switches[i]->getToggleState())
+            look |= 2 << i;
+    return look;
+}
+
+void K27GUI::paintPanelPicture(juce::Graphics& g, bool powered)
+{
     const auto width = static_cast<float>(getWidth());
     const auto height = static_cast<float>(getHeight());
 
@@ -416,8 +441,6 @@ void K27GUI::paint(juce::Graphics& g)
                     juce::RectanglePlacement::stretchToFit);
     }
 
-    pushMeterLevels();
-    showPowerState(powered);
     drawKnobCaptions(g, powered);
     drawSectionCaptions(g);
 
@@ -570,6 +593,17 @@ void K27GUI::installValueLabelEditors(juce::Label& label, SpriteKnob& knob)
 
 void K27GUI::applyValueLabelText(juce::Label& label, SpriteKnob& knob)
 {
+    // Escape puts the shown text back, and opening a label and leaving it closes with the shown text (an
+    // empty one while the power is off): neither is an edit, and neither may move the knob to what the
+    // rounded or empty text reads as.
+    const auto textAtShow = label.getProperties()[textAtEditorShow];
+    label.getProperties().remove(textAtEditorShow);
+    if (!textAtShow.isVoid() && label.getText() == textAtShow.toString())
+    {
+        refreshValueLabel(label, knob, audioProcessor.isPowerOn());
+        return;
+    }
+
     const auto value = parseKnobText(knob, label.getText());
     const auto tolerance = juce::jmax(0.25 * knob.getInterval(), 1e-9);
 
@@ -593,10 +627,14 @@ void K27GUI::updateValueLabels()
     for (size_t i = 0; i < labels.size(); ++i)
     {
         if (!labels[i]->isBeingEdited())
-            labels[i]->setText(powered ? formatKnobValue(*knobs[i], knobs[i]->getValue()) : juce::String(),
-                               juce::dontSendNotification);
+            refreshValueLabel(*labels[i], *knobs[i], powered);
         labels[i]->setColour(juce::Label::textColourId, colour);
     }
+}
+
+void K27GUI::refreshValueLabel(juce::Label& label, const SpriteKnob& knob, bool powered)
+{
+    label.setText(powered ? formatKnobValue(knob, knob.getValue()) : juce::String(), juce::dontSendNotification);
 }
 
 //==============================================================================================
@@ -647,5 +685,16 @@ void K27GUI::timerCallback()
 {
     updateCharacterButtons();
     updateValueLabels();
-    repaint();
+    // One level per tick. Every widget repaints itself when what it shows changes; the panel's own
+    // painting changes only with its look.
+    pushMeterLevels();
+    showPowerState(audioProcessor.isPowerOn());
+    // A switch or the power button repaints only itself when it changes, and a paint of that part
+    // alone already draws the new look there: the timer repaints the rest, the captions around it.
+    const auto look = currentLook();
+    if (look != shownLook)
+    {
+        shownLook = look;
+        repaint();
+    }
 }

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "editor/CachedPicture.h"
 #include "editor/ImagePowerButton.h"
 #include "editor/ImageTextButton.h"
 #include "editor/SpriteKnob.h"
@@ -54,6 +55,7 @@ private:
     // Value labels.
     void installValueLabelEditors(juce::Label& label, SpriteKnob& knob);
     void applyValueLabelText(juce::Label& label, SpriteKnob& knob);
+    void refreshValueLabel(juce::Label& label, const SpriteKnob& knob, bool powered);
 
     // Layout.
     void placePowerButton(juce::Rectangle<float>& header);
@@ -66,7 +68,10 @@ private:
     static void placeKnobInCell(SpriteKnob& knob, juce::Rectangle<float> cell);
     static void placeValueLabelInCell(juce::Label& label, juce::Rectangle<float> cell);
 
-    // Painting.
+    // Painting. What the panel draws itself changes only with the power and the switches (its look); it
+    // is kept in a picture of the panel's size and drawn again only when the look or the size changes.
+    int currentLook();
+    void paintPanelPicture(juce::Graphics& g, bool powered);
     void pushMeterLevels();
     void showPowerState(bool powered);
     void drawSectionCaptions(juce::Graphics& g);
@@ -116,6 +121,9 @@ private:
 
     ToggleSwitch externalSidechainSwitch{"Button"}, sidechainOnSwitch{"Button"}, autoGainSwitch{"Button"},
         autoReleaseSwitch{"Button"}, transformerSwitch{"Button"}, softClipperSwitch{"Button"};
+
+    CachedPicture panelPicture;
+    int shownLook = 0; // the look the whole panel was last repainted for
 
     friend class K27GUITestAccess;
 

@@ -27,6 +27,7 @@ void SpriteKnob::setSpriteSheet(juce::Image sheet)
 {
     if (sheet != spriteSheet)
         spriteSheet = std::move(sheet);
+    framePicture.invalidate();
 
     frameWidth = sheetFrameSize;
     frameHeight = sheetFrameSize;
@@ -85,12 +86,13 @@ juce::Rectangle<int> SpriteKnob::sourceRectForFrame(int index) const
     return {frameWidth * (index % framesPerRow), frameHeight * (index / framesPerRow), frameWidth, frameHeight};
 }
 
-void SpriteKnob::drawSpriteFrame(juce::Graphics& g, juce::Rectangle<float> area, float proportion) const
+void SpriteKnob::drawSpriteFrame(juce::Graphics& g, juce::Rectangle<float> area, float proportion)
 {
     if (!spriteSheet.isValid() || frameWidth <= 0 || frameHeight <= 0 || frameCount <= 0 || framesPerRow <= 0)
         return;
 
-    const auto source = sourceRectForFrame(frameIndexFor(proportion));
+    const auto frame = frameIndexFor(proportion);
+    const auto source = sourceRectForFrame(frame);
     if (!spriteSheet.getBounds().contains(source))
         return;
 
@@ -106,6 +108,12 @@ void SpriteKnob::drawSpriteFrame(juce::Graphics& g, juce::Rectangle<float> area,
     const auto x = fittedX + (fittedWidth - width) / 2.0f;
     const auto y = fittedY + (fittedHeight - height) / 2.0f;
 
-    g.drawImageWithin(spriteSheet.getClippedImage(source), juce::roundToInt(x), juce::roundToInt(y),
-                      juce::roundToInt(width), juce::roundToInt(height), juce::RectanglePlacement::centred);
+    const juce::Rectangle<int> target{juce::roundToInt(x), juce::roundToInt(y), juce::roundToInt(width),
+                                      juce::roundToInt(height)};
+    framePicture.draw(g, target, frame,
+                      [this, source, target](juce::Graphics& pictureGraphics)
+                      {
+                          pictureGraphics.drawImageWithin(spriteSheet.getClippedImage(source), 0, 0, target.getWidth(),
+                                                          target.getHeight(), juce::RectanglePlacement::centred);
+                      });
 }

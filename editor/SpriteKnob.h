@@ -2,8 +2,11 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "editor/CachedPicture.h"
+
 // A rotary slider drawn from a knob sprite sheet: eleven tick marks around the knob and, over them,
-// the sheet's frame that matches the slider's current value.
+// the sheet's frame that matches the slider's current value. The frame shown is kept scaled to the
+// knob's size until the value moves to another frame.
 class SpriteKnob : public juce::Slider
 {
 public:
@@ -17,7 +20,7 @@ public:
 
 private:
     void drawTickMarks(juce::Graphics& g, float width, float height) const;
-    void drawSpriteFrame(juce::Graphics& g, juce::Rectangle<float> area, float proportion) const;
+    void drawSpriteFrame(juce::Graphics& g, juce::Rectangle<float> area, float proportion);
     int frameIndexFor(float proportion) const;
     juce::Rectangle<int> sourceRectForFrame(int index) const;
 
@@ -26,6 +29,7 @@ private:
     int frameHeight = 0;
     int frameCount = 301;
     int framesPerRow = 10;
+    CachedPicture framePicture;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(SpriteKnob)
 };

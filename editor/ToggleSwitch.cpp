@@ -19,6 +19,7 @@ void ToggleSwitch::setImages(const void* offData, int offSize, const void* onDat
 {
     offImage = decode(offData, offSize);
     onImage = decode(onData, onSize);
+    picture.invalidate();
     repaint();
 }
 
@@ -28,5 +29,8 @@ void ToggleSwitch::paintButton(juce::Graphics& g, bool, bool)
     if (image.isNull())
         return;
 
-    g.drawImage(image, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
+    const auto bounds = getLocalBounds();
+    picture.draw(g, bounds, getToggleState() ? 1 : 0,
+                 [&image, bounds](juce::Graphics& pictureGraphics)
+                 { pictureGraphics.drawImage(image, bounds.toFloat(), juce::RectanglePlacement::stretchToFit); });
 }

@@ -2,7 +2,10 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-// An on/off switch drawn as one of two images, stretched over the whole switch. Clicking toggles it.
+#include "editor/CachedPicture.h"
+
+// An on/off switch drawn as one of two images, stretched over the whole switch and kept at the switch's
+// size. Clicking toggles it.
 class ToggleSwitch : public juce::Button
 {
 public:
@@ -20,6 +23,7 @@ private:
 
     juce::Image offImage;
     juce::Image onImage;
+    CachedPicture picture;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ToggleSwitch)
 };

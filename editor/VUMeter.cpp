@@ -23,6 +23,7 @@ void VUMeter::setImages(juce::Image lit, juce::Image unlit)
         litImage = std::move(lit);
     if (unlit != unlitImage)
         unlitImage = std::move(unlit);
+    framePicture.invalidate();
     repaint();
 }
 
@@ -39,22 +40,29 @@ float VUMeter::sanitisedLevel(float level)
 
 void VUMeter::pushLevel(float newLevelDb)
 {
+    const auto shownFrame = frameForLevel();
+
     if (levelWindow.empty())
     {
         levelDb = 0.0f;
-        repaint();
-        return;
+    }
+    else
+    {
+        levelWindow[static_cast<size_t>(writeIndex)] = sanitisedLevel(newLevelDb);
+        const auto sum = std::accumulate(levelWindow.begin(), levelWindow.end(), 0.0f);
+        levelDb = sum / static_cast<float>(levelWindow.size());
+        writeIndex = (writeIndex + 1) % static_cast<int>(levelWindow.size());
     }
 
-    levelWindow[static_cast<size_t>(writeIndex)] = sanitisedLevel(newLevelDb);
-    const auto sum = std::accumulate(levelWindow.begin(), levelWindow.end(), 0.0f);
-    levelDb = sum / static_cast<float>(levelWindow.size());
-    writeIndex = (writeIndex + 1) % static_cast<int>(levelWindow.size());
-    repaint();
+    // The needle moves in whole frames: a level that keeps the frame leaves the picture as it is.
+    if (frameForLevel() != shownFrame)
+        repaint();
 }
 
 void VUMeter::setPowered(bool isPowered)
 {
+    if (isPowered == powered)
+        return;
     powered = isPowered;
     repaint();
 }
@@ -78,5 +86,13 @@ void VUMeter::paint(juce::Graphics& g)
     const auto frame = frameForLevel();
     const juce::Rectangle<int> source{frameSize * (frame % framesPerRow), frameSize * (frame / framesPerRow), frameSize,
                                       frameSize};
-    g.drawImageWithin(sheet.getClippedImage(source), 0, 0, getWidth(), getHeight(), juce::RectanglePlacement::centred);
+    // Unpowered, the needle rests on frame 0 of the unlit sheet; powered, frame n of the lit one is key n + 1.
+    const auto width = getWidth();
+    const auto height = getHeight();
+    framePicture.draw(g, getLocalBounds(), powered ? frame + 1 : 0,
+                      [&sheet, source, width, height](juce::Graphics& pictureGraphics)
+                      {
+                          pictureGraphics.drawImageWithin(sheet.getClippedImage(source), 0, 0, width, height,
+                                                          juce::RectanglePlacement::centred);
+                      });
 }

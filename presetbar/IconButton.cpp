@@ -56,6 +56,9 @@ IconButton::~IconButton() = default;
 
 void IconButton::setText(const juce::String& newText)
 {
+    // The bar sets its preset button's text on every tick of its timer.
+    if (newText == text)
+        return;
     text = newText;
     repaint();
 }

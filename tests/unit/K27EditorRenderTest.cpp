@@ -1,6 +1,7 @@
 // The painted face: what painting feeds the meters, and a picture of the whole editor at its default size
 // (written as k27-editor.png into the test's working folder, to look at after a change to the face).
 #include "support/EditorTestSupport.h"
+#include "support/RepaintRecorder.h"
 #include "support/StateTestSupport.h"
 #include "support/TempHome.h"
 #include "support/WidgetPainting.h"
@@ -42,6 +43,12 @@ struct PanelPainting : ::testing::Test
         processor.processBlock(buffer, midi);
     }
 
+    void tick(int times)
+    {
+        for (int i = 0; i < times; ++i)
+            gui.timerCallback();
+    }
+
     void paintPanel(int times)
     {
         juce::Image image(juce::Image::ARGB, gui.getWidth(), gui.getHeight(), true);
@@ -60,25 +67,66 @@ struct PanelPainting : ::testing::Test
 };
 } // namespace
 
-TEST_F(PanelPainting, FeedsTheMetersWithTheLouderChannelInDecibels)
+TEST_F(PanelPainting, TheTimerFeedsTheMetersWithTheLouderChannelInDecibels)
 {
-    paintPanel(3);
+    tick(3);
     EXPECT_EQ(frameOf(Access::inputMeter(gui), litTag), 0);
     EXPECT_EQ(frameOf(Access::outputMeter(gui), litTag), 0);
 
     process(0.25f, 0.5f); // -6.02 dB on the louder channel
     ASSERT_FLOAT_EQ(processor.getInputPeak(1), 0.5f);
-    paintPanel(3);
+    paintPanel(3); // painting feeds nothing: one level per tick
+    EXPECT_EQ(frameOf(Access::inputMeter(gui), litTag), 0);
+    tick(2); // the mean of -60, -6.02 and -6.02 dB
+    EXPECT_EQ(frameOf(Access::inputMeter(gui), litTag), 27);
+    tick(1);
     EXPECT_EQ(frameOf(Access::inputMeter(gui), litTag), 58);
 
     StateTestSupport::setRaw(processor, ParamIDs::power, 0.0f);
-    paintPanel(1);
+    tick(1);
     EXPECT_EQ(frameOf(Access::inputMeter(gui), unlitTag), 0);
     EXPECT_EQ(frameOf(Access::outputMeter(gui), unlitTag), 0);
 }
 
+TEST_F(PanelPainting, NeitherAPaintNorAnIdleTickAsksForAnotherPaint)
+{
+    RepaintRecorder recorder(gui);
+    tick(3); // the meters come to rest on silence
+    paintPanel(1);
+    recorder.requests = 0;
+
+    for (int i = 0; i < 10; ++i)
+    {
+        tick(1);
+        paintPanel(1);
+    }
+    EXPECT_EQ(recorder.requests, 0) << "an idle tick asked for a paint";
+
+    // A new level waiting: painting, however often, neither feeds it to the meters nor asks for a paint.
+    process(0.5f, 0.5f);
+    paintPanel(3);
+    EXPECT_EQ(recorder.requests, 0) << "a paint asked for a paint";
+
+    // What changes asks for a paint: the level on the meters, the power on the whole panel.
+    tick(2);
+    EXPECT_GT(recorder.requests, 0);
+    recorder.requests = 0;
+    StateTestSupport::setRaw(processor, ParamIDs::power, 0.0f);
+    tick(1);
+    EXPECT_GT(recorder.requests, 0);
+
+    // A switch repaints itself at once; its caption, wider than the switch, follows at the next tick
+    // even when the switch's own repaint has painted the panel's new look under it.
+    Access::switches(gui)[4]->setToggleState(true, juce::sendNotificationSync);
+    paintPanel(1);
+    recorder.requests = 0;
+    tick(1);
+    EXPECT_GT(recorder.requests, 0);
+}
+
 TEST_F(PanelPainting, DrawsTheFillAndPlateWithTheMarginOfTheHeight)
 {
+    paintPanel(1); // at 1000 x 577 first: the new size draws the panel again
     juce::Image image(juce::Image::ARGB, 1000, 600, true);
     gui.setSize(1000, 600);
     {
@@ -136,6 +184,13 @@ TEST_F(PanelPainting, CaptionsShowThePowerAndTheSwitchStates)
     EXPECT_FALSE(hasExactColour(image, inputCaption, white));
     EXPECT_TRUE(hasExactColour(image, inputCaption, inactive));
     EXPECT_FALSE(hasExactColour(image, captionUnder(softClip), white));
+
+    // Powered again with the transformer switched on: its caption lights.
+    StateTestSupport::setRaw(processor, ParamIDs::power, 1.0f);
+    StateTestSupport::setRaw(processor, ParamIDs::transformer, 1.0f);
+    image = paintOnly(gui);
+    EXPECT_TRUE(hasExactColour(image, inputCaption, white));
+    EXPECT_TRUE(hasExactColour(image, captionUnder(transformer), white));
 }
 
 TEST_F(PanelPainting, CharacterButtonsShowTheSelectionWhilePowered)

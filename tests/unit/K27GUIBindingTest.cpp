@@ -191,20 +191,22 @@ TEST_F(PanelBindings, EditsWithinTheToleranceOnlyRewriteTheLabel)
     EXPECT_TRUE(undoStepNames(processor).isEmpty());
 }
 
-TEST_F(PanelBindings, ClosingWithoutTypingAppliesTheDisplayedValue)
+TEST_F(PanelBindings, ClosingWithoutTypingKeepsTheValueTheDisplayRounds)
 {
     setRaw(ParamIDs::ratio, 4.27f);
     gui.updateValueLabels();
     ASSERT_EQ(label(ratio).getText(), "4.3:1");
-    closeWith(ratio, juce::KeyPress::escapeKey);
+    for (const auto key : {juce::KeyPress::escapeKey, juce::KeyPress::returnKey})
+    {
+        closeWith(ratio, key);
+        EXPECT_NEAR(raw(ParamIDs::ratio), 4.27f, 1e-4f) << key;
+        EXPECT_EQ(label(ratio).getText(), "4.3:1");
+    }
+
+    // Typed text that only looks like the display is still an edit.
+    type(ratio, "4.3");
     EXPECT_NEAR(raw(ParamIDs::ratio), 4.3f, 1e-4f);
     EXPECT_EQ(undoStepNames(processor), juce::StringArray{"Edit K27 Value"});
-
-    setRaw(ParamIDs::attack, 18.0f);
-    gui.updateValueLabels();
-    closeWith(attack, juce::KeyPress::returnKey);
-    EXPECT_FLOAT_EQ(raw(ParamIDs::attack), 18.0f);
-    EXPECT_EQ(undoStepNames(processor).size(), 1);
 }
 
 TEST_F(PanelBindings, LabelsFollowThePowerAndLeaveAnOpenEditorAlone)
@@ -237,14 +239,16 @@ TEST_F(PanelBindings, LabelsFollowThePowerAndLeaveAnOpenEditorAlone)
     pumpMessages(30);
     EXPECT_FLOAT_EQ(raw(ParamIDs::mix), 42.0f);
 
-    // With the power off a label is empty: closing its editor without typing reads 0, clamped.
+    // With the power off a label is empty: closing its editor without typing changes nothing.
+    const auto attackBefore = raw(ParamIDs::attack);
     closeWith(attack, juce::KeyPress::returnKey);
-    EXPECT_FLOAT_EQ(raw(ParamIDs::attack), 0.5f);
-    EXPECT_EQ(undoStepNames(processor), (juce::StringArray{"Edit K27 Value", "Edit K27 Value"}));
+    EXPECT_FLOAT_EQ(raw(ParamIDs::attack), attackBefore);
+    EXPECT_TRUE(label(attack).getText().isEmpty());
+    EXPECT_EQ(undoStepNames(processor), juce::StringArray{"Edit K27 Value"});
 
     setRaw(ParamIDs::power, 1.0f);
     gui.updateValueLabels();
-    EXPECT_EQ(label(attack).getText(), "0.5 ms");
+    EXPECT_EQ(label(attack).getText(), gui.formatKnobValue(knob(attack), attackBefore));
     EXPECT_EQ(label(attack).findColour(juce::Label::textColourId), poweredColour);
 }
 

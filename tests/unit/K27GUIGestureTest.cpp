@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <iterator>
+
 using namespace EditorTestSupport;
 using Access = K27GUITestAccess;
 
@@ -65,12 +68,31 @@ private:
     juce::ComponentPeer* peer;
 };
 
+// Key presses delivered through the window's peer to the component with the keyboard focus.
+class Keyboard
+{
+public:
+    explicit Keyboard(juce::Component& window) : peer(window.getPeer()) {}
+
+    void press(int keyCode) { peer->handleKeyPress(juce::KeyPress(keyCode)); }
+
+    void type(const juce::String& text)
+    {
+        for (auto character : text)
+            peer->handleKeyPress(juce::KeyPress(static_cast<int>(character), 0, character));
+    }
+
+private:
+    juce::ComponentPeer* peer;
+};
+
 struct PanelGestures : ::testing::Test
 {
     TempHome home;
     K27CompressorAudioProcessor processor;
     K27GUI gui{processor};
     std::unique_ptr<Mouse> mouse;
+    std::unique_ptr<Keyboard> keyboard;
 
     void SetUp() override
     {
@@ -82,10 +104,12 @@ struct PanelGestures : ::testing::Test
         gui.setVisible(true);
         ASSERT_NE(gui.getPeer(), nullptr);
         mouse = std::make_unique<Mouse>(gui);
+        keyboard = std::make_unique<Keyboard>(gui);
     }
 
     void TearDown() override
     {
+        keyboard.reset();
         mouse.reset();
         if (gui.isOnDesktop())
             gui.removeFromDesktop();
@@ -209,4 +233,133 @@ TEST_F(PanelGestures, APressStillHeldWhenThePanelCloses)
     processor.loadFactoryPreset(preset);
     EXPECT_EQ(steps(), juce::StringArray{"Factory Preset"});
     mouse->up({5, 5});
+}
+
+namespace
+{
+// In front of the whole panel, it is painted once by every paint of any part of the window.
+struct PaintProbe : juce::Component
+{
+    PaintProbe() { setInterceptsMouseClicks(false, false); }
+    void paint(juce::Graphics&) override { ++paints; }
+
+    // Delivers messages until the window has had no paint for 200 ms (at most two seconds): a new window
+    // is painted again when the server has placed it.
+    void settle()
+    {
+        for (int slice = 0; slice < 10; ++slice)
+        {
+            const auto before = paints;
+            pumpMessages(200);
+            if (paints == before)
+                return;
+        }
+    }
+
+    int paints = 0;
+};
+} // namespace
+
+TEST_F(PanelGestures, EscapeOrAnUntouchedLabelChangesNothing)
+{
+    StateTestSupport::setRaw(processor, ParamIDs::release, 1234.0f);
+    gui.updateValueLabels();
+    auto& label = *Access::valueLabels(gui)[release];
+    ASSERT_EQ(label.getText(), "1.23 s");
+
+    struct Case
+    {
+        const char* typed;
+        int key;
+    };
+    // Escape with the text left as shown, Escape after typing, Return without typing.
+    const Case cases[] = {
+        {"", juce::KeyPress::escapeKey}, {"2 s", juce::KeyPress::escapeKey}, {"", juce::KeyPress::returnKey}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(juce::String(c.typed) + " then key " + juce::String(c.key));
+        mouse->click(centreOf(label));
+        ASSERT_TRUE(label.isBeingEdited());
+        ASSERT_TRUE(label.getCurrentTextEditor()->hasKeyboardFocus(false));
+        keyboard->type(c.typed);
+        keyboard->press(c.key);
+        pumpMessages(30);
+        EXPECT_FALSE(label.isBeingEdited());
+        EXPECT_NEAR(raw(ParamIDs::release), 1234.0f, 0.01f);
+        EXPECT_EQ(label.getText(), "1.23 s");
+        EXPECT_TRUE(steps().isEmpty());
+    }
+}
+
+TEST_F(PanelGestures, AnEmptyLabelOpenedAndLeftWithThePowerOffChangesNothing)
+{
+    StateTestSupport::setRaw(processor, ParamIDs::mix, 50.0f);
+    StateTestSupport::setRaw(processor, ParamIDs::power, 0.0f);
+    gui.updateValueLabels();
+    auto& label = *Access::valueLabels(gui)[mix];
+    ASSERT_TRUE(label.getText().isEmpty());
+
+    const std::function<void()> leave[] = {[this] {
+                                               mouse->click({5, 5});
+                                           },
+                                           [this] { keyboard->press(juce::KeyPress::returnKey); },
+                                           [this] { keyboard->press(juce::KeyPress::escapeKey); }};
+    for (size_t i = 0; i < std::size(leave); ++i)
+    {
+        SCOPED_TRACE(i);
+        mouse->click(centreOf(label));
+        ASSERT_TRUE(label.isBeingEdited());
+        leave[i]();
+        pumpMessages(30);
+        EXPECT_FALSE(label.isBeingEdited());
+        EXPECT_FLOAT_EQ(raw(ParamIDs::mix), 50.0f);
+        EXPECT_TRUE(label.getText().isEmpty());
+        EXPECT_TRUE(steps().isEmpty());
+    }
+}
+
+TEST_F(PanelGestures, TypedTextIsAppliedAsOneValueStep)
+{
+    StateTestSupport::setRaw(processor, ParamIDs::release, 1234.0f);
+    gui.updateValueLabels();
+    auto& releaseLabel = *Access::valueLabels(gui)[release];
+    mouse->click(centreOf(releaseLabel));
+    keyboard->type("2 s");
+    keyboard->press(juce::KeyPress::returnKey);
+    pumpMessages(30);
+    EXPECT_FLOAT_EQ(raw(ParamIDs::release), 2000.0f);
+    EXPECT_EQ(releaseLabel.getText(), "2.00 s");
+    EXPECT_EQ(steps(), juce::StringArray{"Edit K27 Value"});
+
+    // Typed, then the editor left by a click elsewhere: the typed text is applied too.
+    auto& mixLabel = *Access::valueLabels(gui)[mix];
+    mouse->click(centreOf(mixLabel));
+    keyboard->type("42");
+    mouse->click({5, 5});
+    pumpMessages(30);
+    EXPECT_FLOAT_EQ(raw(ParamIDs::mix), 42.0f);
+    EXPECT_EQ(mixLabel.getText(), "42.0%");
+    EXPECT_EQ(steps(), (juce::StringArray{"Edit K27 Value", "Edit K27 Value"}));
+
+    processor.undo();
+    processor.undo();
+    EXPECT_NEAR(raw(ParamIDs::release), 1234.0f, 0.01f);
+}
+
+TEST_F(PanelGestures, AnIdlePanelPaintsNothingBetweenTimerTicks)
+{
+    PaintProbe probe;
+    gui.addAndMakeVisible(probe);
+    probe.setBounds(gui.getLocalBounds());
+    probe.settle(); // the meters rest on silence, the new window is placed
+
+    probe.paints = 0;
+    pumpMessages(330); // ten ticks of the timer
+    EXPECT_EQ(probe.paints, 0);
+
+    // A change still shows: the power off dims the panel.
+    StateTestSupport::setRaw(processor, ParamIDs::power, 0.0f);
+    pumpMessages(100);
+    EXPECT_GT(probe.paints, 0);
+    gui.removeChildComponent(&probe);
 }

@@ -1,4 +1,5 @@
 #include "editor/VUMeter.h"
+#include "support/RepaintRecorder.h"
 #include "support/WidgetPainting.h"
 
 #include <gtest/gtest.h>
@@ -139,4 +140,28 @@ TEST(VUMeter, LevelsThatAreNotNumbersDoNotStickTheNeedle)
     EXPECT_EQ(m.litFrame(), 56);
     m.pushTimes(0.0f, 3);
     EXPECT_EQ(m.litFrame(), 69);
+}
+
+TEST(VUMeter, RepaintsOnlyWhenItsFrameOrSheetChanges)
+{
+    Meter m;
+    RepaintRecorder recorder(m.meter);
+
+    m.meter.setPowered(true);
+    m.pushTimes(-40.0f, 1); // the mean of -40, 0 and 0 dB: frame 46
+    EXPECT_EQ(recorder.requests, 1);
+    m.pushTimes(-40.0f, 2); // frames 23, then 0
+    EXPECT_EQ(recorder.requests, 3);
+    m.pushTimes(-60.0f, 3); // still frame 0
+    m.pushTimes(-39.9f, 3); // -39.9 dB is frame 0 as well
+    EXPECT_EQ(recorder.requests, 3);
+
+    m.meter.setPowered(false);
+    m.meter.setPowered(false);
+    EXPECT_EQ(recorder.requests, 4);
+    m.pushTimes(9.0f, 3); // unpowered, the needle rests
+    EXPECT_EQ(recorder.requests, 4);
+    m.meter.setPowered(true);
+    EXPECT_EQ(recorder.requests, 5);
+    EXPECT_EQ(m.litFrame(), 84);
 }

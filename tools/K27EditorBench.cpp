@@ -1,0 +1,375 @@
+// Opens the editor on the processor in a real window and measures what it costs on the message thread,
+// idle and while another thread feeds programme through processBlock in real time, at the default size
+// (the 100 % size on a 1920 x 1080 display) and at the largest size. Prints, per case: CPU % of the
+// message thread, window paints per second and painted pixels per second, and the time of one full
+// paint of the window (every component rendered into the window's image) and of the same into an image.
+//
+// Needs an X display: xvfb-run -a -s "-screen 0 1920x1080x24" build/test/tools/k27_editor_bench
+// With "--snapshots FOLDER" it writes pictures of the settled editor at both sizes instead. The default
+// size follows the display size stored in the settings: run it with HOME set to an empty folder.
+
+#include "editor/K27CompressorAudioProcessorEditor.h"
+#include "engine/K27CompressorAudioProcessor.h"
+#include "tests/support/X11ErrorTolerance.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace juce
+{
+bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+constexpr double settleSeconds = 1.5;
+constexpr double measureSeconds = 6.0;
+constexpr int fullPaintRuns = 40;
+constexpr double twoPi = 6.283185307179586;
+
+double threadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+double wallSeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// Delivers messages, timers, X events and repaints for the given time, as a host's message loop would.
+void runMessageLoop(double seconds)
+{
+    const auto end = wallSeconds() + seconds;
+    while (wallSeconds() < end)
+        juce::dispatchNextMessageOnSystemQueue(false);
+}
+
+// Eight seconds of stereo programme, played in a loop: kick, snare, hats, a bass line and a pad, with a
+// slow swell, so that the meters move as they do with music.
+std::vector<std::vector<float>> makeProgramme()
+{
+    const int frames = static_cast<int>(sampleRate) * 8;
+    std::vector<std::vector<float>> channels(2, std::vector<float>(static_cast<size_t>(frames)));
+    std::uint32_t noiseState = 12345u;
+    const auto noise = [&noiseState]
+    {
+        noiseState = noiseState * 1664525u + 1013904223u;
+        return static_cast<double>(noiseState >> 8) / 8388608.0 - 1.0;
+    };
+    const double roots[4] = {55.0, 43.65, 49.0, 41.2};
+    double bassPhase = 0.0, padPhase = 0.0;
+    for (int n = 0; n < frames; ++n)
+    {
+        const double t = n / sampleRate;
+        const double beat = t * 2.0;
+        const double inBeat = (beat - std::floor(beat)) * 0.5;
+        const int beatIndex = static_cast<int>(beat);
+        const double root = roots[(beatIndex / 4) % 4];
+
+        const double kick =
+            0.9 * std::exp(-inBeat * 9.0) * std::sin(twoPi * (45.0 + 75.0 * std::exp(-inBeat * 30.0)) * inBeat);
+        const double snare = beatIndex % 2 == 1 ? 0.35 * std::exp(-inBeat * 22.0) * noise() : 0.0;
+        const double hat = 0.1 * std::exp(-std::fmod(t, 0.25) * 80.0) * noise();
+        bassPhase += root / sampleRate;
+        padPhase += root * 4.0 / sampleRate;
+        const double bass = 0.25 * (std::sin(twoPi * bassPhase) + 0.5 * std::sin(twoPi * 2.0 * bassPhase));
+        const double pad = 0.08 * std::sin(twoPi * padPhase);
+        const double swell = 0.6 + 0.4 * std::sin(twoPi * t / 8.0);
+
+        channels[0][static_cast<size_t>(n)] = static_cast<float>(swell * (kick + snare + bass + 0.8 * hat + pad) * 0.6);
+        channels[1][static_cast<size_t>(n)] = static_cast<float>(swell * (kick + snare + bass + 1.2 * hat - pad) * 0.6);
+    }
+    return channels;
+}
+
+// Feeds the programme through processBlock in blocks of 512 samples, one block per 10.7 ms of real time.
+class AudioFeeder
+{
+public:
+    explicit AudioFeeder(K27CompressorAudioProcessor& p) : processor(p), programme(makeProgramme()) {}
+    ~AudioFeeder() { stop(); }
+
+    void start()
+    {
+        running = true;
+        thread = std::thread([this] { run(); });
+    }
+
+    void stop()
+    {
+        if (!thread.joinable())
+            return;
+        running = false;
+        thread.join();
+    }
+
+    // CPU % of the audio thread over its last run.
+    double cpuPercent() const { return cpuShare * 100.0; }
+
+private:
+    void run()
+    {
+        juce::AudioBuffer<float> buffer(2, blockSize);
+        juce::MidiBuffer midi;
+        const auto length = programme[0].size();
+        size_t position = 0;
+        const auto period = std::chrono::duration<double>(blockSize / sampleRate);
+        auto next = std::chrono::steady_clock::now();
+        const auto cpuStart = threadCpuSeconds();
+        const auto wallStart = wallSeconds();
+        while (running)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < blockSize; ++i)
+                    buffer.setSample(ch, i,
+                                     programme[static_cast<size_t>(ch)][(position + static_cast<size_t>(i)) % length]);
+            position = (position + blockSize) % length;
+            processor.processBlock(buffer, midi);
+            next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(period);
+            std::this_thread::sleep_until(next);
+        }
+        cpuShare = (threadCpuSeconds() - cpuStart) / (wallSeconds() - wallStart);
+    }
+
+    K27CompressorAudioProcessor& processor;
+    std::vector<std::vector<float>> programme;
+    std::atomic<bool> running{false};
+    std::thread thread;
+    double cpuShare = 0.0;
+};
+
+// Two empty components, one behind and one in front of everything in the window: every paint of the
+// window paints both, first the one behind and last the one in front, with the area being painted as
+// their clip. Together they count the paints, the pixels painted and the time each full paint takes.
+class PaintCounter : public juce::Component
+{
+public:
+    class Start : public juce::Component
+    {
+    public:
+        explicit Start(PaintCounter& c) : counter(c) { setInterceptsMouseClicks(false, false); }
+        void paint(juce::Graphics&) override { counter.startedAt = wallSeconds(); }
+
+    private:
+        PaintCounter& counter;
+    };
+
+    PaintCounter() { setInterceptsMouseClicks(false, false); }
+
+    // Puts the two around everything else in the window.
+    void wrap(juce::Component& window)
+    {
+        window.addAndMakeVisible(start, 0);
+        window.addAndMakeVisible(*this);
+        start.setBounds(window.getLocalBounds());
+        setBounds(window.getLocalBounds());
+    }
+
+    void paint(juce::Graphics& g) override
+    {
+        ++paints;
+        const auto clip = g.getClipBounds();
+        pixels += static_cast<double>(clip.getWidth()) * clip.getHeight();
+        if (clip == getLocalBounds())
+            fullPaintMs.push_back((wallSeconds() - startedAt) * 1000.0);
+    }
+
+    long paints = 0;
+    double pixels = 0.0;
+    double startedAt = 0.0;
+    std::vector<double> fullPaintMs;
+
+private:
+    Start start{*this};
+};
+
+struct LoopFigures
+{
+    double messageCpuPercent;
+    double paintsPerSecond;
+    double megapixelsPerSecond;
+};
+
+LoopFigures measureLoop(PaintCounter* counter)
+{
+    const auto paintsBefore = counter != nullptr ? counter->paints : 0;
+    const auto pixelsBefore = counter != nullptr ? counter->pixels : 0.0;
+    const auto cpuBefore = threadCpuSeconds();
+    const auto wallBefore = wallSeconds();
+    runMessageLoop(measureSeconds);
+    const auto wall = wallSeconds() - wallBefore;
+    const auto cpu = threadCpuSeconds() - cpuBefore;
+    if (counter == nullptr)
+        return {cpu / wall * 100.0, 0.0, 0.0};
+    return {cpu / wall * 100.0, static_cast<double>(counter->paints - paintsBefore) / wall,
+            (counter->pixels - pixelsBefore) / wall / 1e6};
+}
+
+struct PaintTimes
+{
+    double windowMedianMs;
+    double renderMedianMs;
+};
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Full repaints of the window as the window system does them (the time from the first component painted
+// to the last), and the same rendering into an image of the window's size.
+PaintTimes measureFullPaint(juce::Component& window, PaintCounter& counter)
+{
+    counter.fullPaintMs.clear();
+    for (int run = 0; run < fullPaintRuns; ++run)
+    {
+        window.repaint();
+        runMessageLoop(0.05);
+    }
+    const auto windowTimes = counter.fullPaintMs;
+
+    std::vector<double> renderTimes;
+    juce::Image image(juce::Image::ARGB, window.getWidth(), window.getHeight(), true);
+    for (int run = 0; run < fullPaintRuns; ++run)
+    {
+        juce::Graphics g(image);
+        const auto start = wallSeconds();
+        window.paintEntireComponent(g, false);
+        renderTimes.push_back((wallSeconds() - start) * 1000.0);
+    }
+    return {windowTimes.empty() ? -1.0 : median(windowTimes), median(renderTimes)};
+}
+
+struct SizeCase
+{
+    const char* name;
+    int savedWidth; // 0: the default size computed for the display
+    int savedHeight;
+};
+
+void printLoop(const char* what, const LoopFigures& f)
+{
+    std::printf("  %-22s message thread %5.1f %% CPU, %6.1f paints/s, %6.2f Mpixel/s painted\n", what,
+                f.messageCpuPercent, f.paintsPerSecond, f.megapixelsPerSecond);
+}
+
+void runCase(K27CompressorAudioProcessor& processor, AudioFeeder& feeder, const SizeCase& sizeCase,
+             double baselineWithAudio)
+{
+    processor.savedWindowSizeSet = sizeCase.savedWidth > 0;
+    processor.savedWindowWidth = static_cast<float>(sizeCase.savedWidth);
+    processor.savedWindowHeight = static_cast<float>(sizeCase.savedHeight);
+
+    auto editor = std::make_unique<K27CompressorAudioProcessorEditor>(
+        processor, [](juce::Rectangle<int>) { return juce::Rectangle<int>(0, 0, 1920, 1080); });
+    PaintCounter counter;
+    counter.wrap(*editor);
+    editor->addToDesktop(juce::ComponentPeer::windowAppearsOnTaskbar);
+    editor->setTopLeftPosition(0, 0);
+    editor->setVisible(true);
+
+    std::printf("%s: %d x %d\n", sizeCase.name, editor->getWidth(), editor->getHeight());
+    runMessageLoop(settleSeconds);
+    printLoop("idle", measureLoop(&counter));
+
+    feeder.start();
+    runMessageLoop(settleSeconds);
+    const auto withAudio = measureLoop(&counter);
+    feeder.stop();
+    printLoop("with audio", withAudio);
+    std::printf("  %-22s editor adds %5.1f %% CPU on the message thread (audio thread %.1f %%)\n", "",
+                withAudio.messageCpuPercent - baselineWithAudio, feeder.cpuPercent());
+
+    const auto times = measureFullPaint(*editor, counter);
+    std::printf("  %-22s %6.2f ms in the window, %6.2f ms into an image\n", "full paint", times.windowMedianMs,
+                times.renderMedianMs);
+
+    editor->removeFromDesktop();
+    editor.reset();
+    runMessageLoop(0.3);
+}
+// Pictures of the settled editor, powered and unpowered, written as PNG files into the folder: the
+// reference for checking that a change to the painting leaves the picture as it was.
+void writeSnapshots(K27CompressorAudioProcessor& processor, const SizeCase& sizeCase, const juce::File& folder)
+{
+    processor.savedWindowSizeSet = sizeCase.savedWidth > 0;
+    processor.savedWindowWidth = static_cast<float>(sizeCase.savedWidth);
+    processor.savedWindowHeight = static_cast<float>(sizeCase.savedHeight);
+    auto editor = std::make_unique<K27CompressorAudioProcessorEditor>(
+        processor, [](juce::Rectangle<int>) { return juce::Rectangle<int>(0, 0, 1920, 1080); });
+    editor->addToDesktop(juce::ComponentPeer::windowAppearsOnTaskbar);
+    editor->setVisible(true);
+
+    auto* power = processor.valueTreeState.getParameter(ParamIDs::power);
+    for (const auto powered : {true, false})
+    {
+        power->setValueNotifyingHost(powered ? 1.0f : 0.0f);
+        runMessageLoop(settleSeconds);
+        const auto image = editor->createComponentSnapshot(editor->getLocalBounds());
+        const auto file = folder.getChildFile(juce::String(editor->getWidth()) + "x" +
+                                              juce::String(editor->getHeight()) + (powered ? "-on" : "-off") + ".png");
+        file.deleteFile();
+        juce::FileOutputStream out(file);
+        juce::PNGImageFormat().writeImageToStream(image, out);
+        std::printf("wrote %s\n", file.getFullPathName().toRawUTF8());
+    }
+    power->setValueNotifyingHost(1.0f);
+    editor->removeFromDesktop();
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    tolerateX11Errors();
+    if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+    {
+        std::fprintf(stderr, "k27_editor_bench needs an X display (run it under xvfb-run)\n");
+        return 1;
+    }
+
+    K27CompressorAudioProcessor processor;
+    processor.prepareToPlay(sampleRate, blockSize);
+    const SizeCase sizes[] = {{"default size", 0, 0}, {"largest size", 1780, 1141}};
+    if (argc == 3 && juce::String(argv[1]) == "--snapshots")
+    {
+        const juce::File folder(juce::File::getCurrentWorkingDirectory().getChildFile(argv[2]));
+        folder.createDirectory();
+        for (const auto& sizeCase : sizes)
+            writeSnapshots(processor, sizeCase, folder);
+        return 0;
+    }
+
+    AudioFeeder feeder(processor);
+    std::printf("K27 editor bench: %.0f s per measurement, audio in blocks of %d at %.0f Hz, medians of %d full "
+                "paints\n",
+                measureSeconds, blockSize, sampleRate, fullPaintRuns);
+
+    // What the message thread does with audio running and no editor open (the parameter tree's timer).
+    feeder.start();
+    runMessageLoop(settleSeconds);
+    const auto baseline = measureLoop(nullptr);
+    feeder.stop();
+    std::printf("no editor, with audio: message thread %.1f %% CPU (audio thread %.1f %%)\n",
+                baseline.messageCpuPercent, feeder.cpuPercent());
+
+    for (const auto& sizeCase : sizes)
+        runCase(processor, feeder, sizeCase, baseline.messageCpuPercent);
+    return 0;
+}
