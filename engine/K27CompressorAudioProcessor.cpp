@@ -114,7 +114,8 @@ const juce::String K27CompressorAudioProcessor::getName() const
 
 void K27CompressorAudioProcessor::prepareToPlay(double sampleRate, int /*samplesPerBlock*/)
 {
-    currentSampleRate = sampleRate;
+    // A rate that is not a number falls back like zero and negative rates: every time counts one sample.
+    currentSampleRate = std::isnan(sampleRate) ? 0.0 : sampleRate;
 
     const int rampSteps = rampLengthInSamples(sampleRate, 0.02);
     const int characterSteps = rampLengthInSamples(sampleRate, 0.03);
@@ -126,9 +127,10 @@ void K27CompressorAudioProcessor::prepareToPlay(double sampleRate, int /*samples
         smoothers[i]->setCurrentAndTargetValue(targets[i]);
     }
 
-    for (auto* state : {&envelope, &meanSquare, &gainReductionDb, &hpfPrevInput, &hpfPrevOutput, &transformerLowpass,
-                        &dcPrevInput, &dcPrevOutput})
+    for (auto* state :
+         {&envelope, &meanSquare, &hpfPrevInput, &hpfPrevOutput, &transformerLowpass, &dcPrevInput, &dcPrevOutput})
         state->fill(0.0f);
+    gainReductionDb.fill(0.0);
 }
 
 void K27CompressorAudioProcessor::releaseResources() {}
@@ -149,6 +151,14 @@ constexpr float kneeDb = 6.0f;
 constexpr float levelOffset = 0.000001f;
 constexpr float detectorFloorDb = -96.0f;
 constexpr float peakDecayPerBlock = 0.88f;
+// Beyond this magnitude (360 dB over full scale) the detector could no longer square a sample.
+constexpr float largestUsableSample = 1.0e18f;
+
+// A sample that is not finite, or too large for the detector, counts as silence.
+float usableOrSilence(float x)
+{
+    return std::abs(x) <= largestUsableSample ? x : 0.0f;
+}
 
 float lerp(float a, float b, float t)
 {
@@ -260,6 +270,14 @@ void trackPeak(float& blockMaximum, float sample)
         blockMaximum = magnitude;
 }
 
+bool allFinite(std::initializer_list<float> values)
+{
+    for (const float v : values)
+        if (!std::isfinite(v))
+            return false;
+    return true;
+}
+
 void publishPeak(std::atomic<float>& peak, float blockMaximum)
 {
     const float held = peak.load() * peakDecayPerBlock;
@@ -344,41 +362,54 @@ struct K27CompressorAudioProcessor::Chunk
     std::array<Samples, 2> reduction{};
     std::array<Samples, 2> colourAmount{};
     std::array<Samples, 2> wet{};
-    // A memory of the channel went non-finite at this sample: the later stages' memories restart too.
-    std::array<std::array<bool, capacity>, 2> restart{};
 };
 
 K27CompressorAudioProcessor::RawParameters
 K27CompressorAudioProcessor::findRawParameters(const juce::AudioProcessorValueTreeState& state)
 {
+    auto find = [&state](const char* id)
+    {
+        RawParameter raw;
+        raw.value = state.getRawParameterValue(id);
+        if (const auto* parameter = state.getParameter(id))
+            raw.lastFinite = parameter->convertFrom0to1(parameter->getDefaultValue());
+        return raw;
+    };
     RawParameters raw;
-    raw.power = state.getRawParameterValue(ParamIDs::power);
-    raw.input = state.getRawParameterValue(ParamIDs::input);
-    raw.threshold = state.getRawParameterValue(ParamIDs::threshold);
-    raw.ratio = state.getRawParameterValue(ParamIDs::ratio);
-    raw.attack = state.getRawParameterValue(ParamIDs::attack);
-    raw.release = state.getRawParameterValue(ParamIDs::release);
-    raw.mix = state.getRawParameterValue(ParamIDs::mix);
-    raw.output = state.getRawParameterValue(ParamIDs::output);
-    raw.tubeDrive = state.getRawParameterValue(ParamIDs::tubeDrive);
-    raw.tubeCharacter = state.getRawParameterValue(ParamIDs::tubeCharacter);
-    raw.sidechainOn = state.getRawParameterValue(ParamIDs::sidechainOn);
-    raw.externalSidechain = state.getRawParameterValue(ParamIDs::externalSidechain);
-    raw.sidechainHPF = state.getRawParameterValue(ParamIDs::sidechainHPF);
-    raw.stereoLink = state.getRawParameterValue(ParamIDs::stereoLink);
-    raw.autoGain = state.getRawParameterValue(ParamIDs::autoGain);
-    raw.autoRelease = state.getRawParameterValue(ParamIDs::autoRelease);
-    raw.transformer = state.getRawParameterValue(ParamIDs::transformer);
-    raw.softClipper = state.getRawParameterValue(ParamIDs::softClipper);
+    raw.power = find(ParamIDs::power);
+    raw.input = find(ParamIDs::input);
+    raw.threshold = find(ParamIDs::threshold);
+    raw.ratio = find(ParamIDs::ratio);
+    raw.attack = find(ParamIDs::attack);
+    raw.release = find(ParamIDs::release);
+    raw.mix = find(ParamIDs::mix);
+    raw.output = find(ParamIDs::output);
+    raw.tubeDrive = find(ParamIDs::tubeDrive);
+    raw.tubeCharacter = find(ParamIDs::tubeCharacter);
+    raw.sidechainOn = find(ParamIDs::sidechainOn);
+    raw.externalSidechain = find(ParamIDs::externalSidechain);
+    raw.sidechainHPF = find(ParamIDs::sidechainHPF);
+    raw.stereoLink = find(ParamIDs::stereoLink);
+    raw.autoGain = find(ParamIDs::autoGain);
+    raw.autoRelease = find(ParamIDs::autoRelease);
+    raw.transformer = find(ParamIDs::transformer);
+    raw.softClipper = find(ParamIDs::softClipper);
     return raw;
 }
 
-float K27CompressorAudioProcessor::readRaw(const std::atomic<float>* raw)
+float K27CompressorAudioProcessor::readRaw(RawParameter& raw)
 {
-    return raw != nullptr ? raw->load() : 0.0f;
+    // A host can set a value that is not a number, and the parameter keeps it: the chain goes on
+    // with the last finite value it read.
+    if (raw.value == nullptr)
+        return 0.0f;
+    const float value = raw.value->load();
+    if (std::isfinite(value))
+        raw.lastFinite = value;
+    return raw.lastFinite;
 }
 
-float K27CompressorAudioProcessor::switchValue(const std::atomic<float>* raw)
+float K27CompressorAudioProcessor::switchValue(RawParameter& raw)
 {
     return readRaw(raw) >= 0.5f ? 1.0f : 0.0f;
 }
@@ -398,9 +429,9 @@ std::array<K27CompressorAudioProcessor::Smoother*, 8> K27CompressorAudioProcesso
             &autoGainSmoother, &autoReleaseSmoother,   &transformerSmoother, &softClipperSmoother};
 }
 
-std::array<float, 8> K27CompressorAudioProcessor::presentSmootherTargets() const
+std::array<float, 8> K27CompressorAudioProcessor::presentSmootherTargets()
 {
-    const auto& raw = rawParameters;
+    auto& raw = rawParameters;
     return {switchValue(raw.power),       readRaw(raw.tubeCharacter),
             switchValue(raw.sidechainOn), switchValue(raw.externalSidechain),
             switchValue(raw.autoGain),    switchValue(raw.autoRelease),
@@ -429,7 +460,7 @@ K27CompressorAudioProcessor::ChannelIO K27CompressorAudioProcessor::findChannels
 
 K27CompressorAudioProcessor::BlockSettings K27CompressorAudioProcessor::readBlockSettings()
 {
-    const auto& raw = rawParameters;
+    auto& raw = rawParameters;
     BlockSettings block;
     const float power = switchValue(raw.power);
     block.inputGain = juce::Decibels::decibelsToGain(readRaw(raw.input));
@@ -491,11 +522,11 @@ float K27CompressorAudioProcessor::sidechainSample(const ChannelIO& io, int chan
     if (io.numMain == 1 && io.numSidechain > 1)
     {
         // A mono main bus follows whichever sidechain channel is louder at this sample.
-        const float a = io.sidechain[0][sample];
-        const float b = io.sidechain[1][sample];
+        const float a = usableOrSilence(io.sidechain[0][sample]);
+        const float b = usableOrSilence(io.sidechain[1][sample]);
         return std::abs(b) > std::abs(a) ? b : a;
     }
-    return io.sidechain[static_cast<size_t>(std::min(channel, io.numSidechain - 1))][sample];
+    return usableOrSilence(io.sidechain[static_cast<size_t>(std::min(channel, io.numSidechain - 1))][sample]);
 }
 
 void K27CompressorAudioProcessor::prepareChunkControls(Chunk& chunk, const BlockSettings& block, ChainScratch& scratch)
@@ -525,8 +556,9 @@ void K27CompressorAudioProcessor::runInputStage(const ChannelIO& io, const Block
         const float* input = io.main[slot] + chunk.start;
         for (size_t n = 0; n < static_cast<size_t>(chunk.count); ++n)
         {
-            chunk.dry[slot][n] = input[n];
-            const float x = input[n] * block.inputGain;
+            const float gained = input[n] * block.inputGain;
+            const float x = usableOrSilence(gained);
+            chunk.dry[slot][n] = x == gained ? input[n] : 0.0f;
             trackPeak(scratch.inputMaximum[slot], x);
             chunk.firstStage[slot][n] = tubeStage(x, chunk.firstStageShape[n]);
         }
@@ -545,12 +577,11 @@ void K27CompressorAudioProcessor::runDetector(const ChannelIO& io, const BlockSe
             const float detectorInput =
                 lerp(chunk.firstStage[slot][n], sidechainSample(io, ch, chunk.start + i), controls.externalSidechain);
             chunk.level[slot][n] = detectLevel(slot, detectorInput, block, controls);
-            chunk.restart[slot][n] = false;
-            if (!(std::isfinite(hpfPrevInput[slot]) && std::isfinite(hpfPrevOutput[slot]) &&
-                  std::isfinite(envelope[slot]) && std::isfinite(meanSquare[slot])))
+            if (!allFinite({hpfPrevInput[slot], hpfPrevOutput[slot], envelope[slot], meanSquare[slot]}))
             {
+                // Only the detector restarts; the gain reduction carries on from where it is.
                 hpfPrevInput[slot] = hpfPrevOutput[slot] = envelope[slot] = meanSquare[slot] = 0.0f;
-                chunk.restart[slot][n] = true;
+                chunk.level[slot][n] = 0.0f;
             }
         }
     }
@@ -576,19 +607,20 @@ void K27CompressorAudioProcessor::runGainComputer(const ChannelIO& io, const Blo
         }
 
         // Attack and release smoothing of the gain reduction.
-        float reduction = gainReductionDb[slot];
+        // The recursion runs in double precision: in single precision its steps would stall above
+        // the target once they fall below the resolution of the reduction (long releases, high rates).
+        double reduction = gainReductionDb[slot];
         for (size_t n = 0; n < count; ++n)
         {
+            const float present = static_cast<float>(reduction);
             const float coeff =
-                target[n] > reduction ? block.gainAttackCoeff : releaseCoefficient(reduction, block, chunk.controls[n]);
+                target[n] > reduction ? block.gainAttackCoeff : releaseCoefficient(present, block, chunk.controls[n]);
             reduction = (reduction - target[n]) * coeff + target[n];
-            chunk.reduction[slot][n] = reduction;
-            chunk.colourAmount[slot][n] = clamp01(reduction / 18.0f);
-            if (chunk.restart[slot][n] || !std::isfinite(reduction))
-            {
-                reduction = 0.0f;
-                chunk.restart[slot][n] = true;
-            }
+            if (!std::isfinite(reduction))
+                reduction = 0.0;
+            const float reductionDb = static_cast<float>(reduction);
+            chunk.reduction[slot][n] = reductionDb;
+            chunk.colourAmount[slot][n] = clamp01(reductionDb / 18.0f);
         }
         gainReductionDb[slot] = reduction;
     }
@@ -617,11 +649,8 @@ void K27CompressorAudioProcessor::runColourStages(const ChannelIO& io, const Blo
             signal[n] = controls.transformer == 0.0f && y != 0.0f
                             ? y
                             : lerp(y, transformerShape(y, lowpass, g[n]), controls.transformer);
-            if (chunk.restart[slot][n] || !std::isfinite(lowpass))
-            {
+            if (!std::isfinite(lowpass))
                 lowpass = 0.0f;
-                chunk.restart[slot][n] = true;
-            }
         }
 
         // Second tube stage, driven harder as the gain reduction grows, and drive compensation.
@@ -655,10 +684,15 @@ void K27CompressorAudioProcessor::runOutputStage(const ChannelIO& io, const Bloc
             const float dry = chunk.dry[slot][n];
             const float mixed = ((wet - dry) * block.mixAmount + dry) * block.outputGain;
             const float power = chunk.controls[n].power;
-            // Fully off writes the input itself, whatever the chain computed.
-            output[n] = power == 0.0f ? dry : (mixed - dry) * power + dry;
+            // Fully off leaves the input itself, whatever the chain computed; otherwise nothing that
+            // is not finite reaches the output.
+            if (power != 0.0f)
+            {
+                const float out = (mixed - dry) * power + dry;
+                output[n] = std::isfinite(out) ? out : 0.0f;
+            }
             trackPeak(scratch.outputMaximum[slot], output[n]);
-            if (chunk.restart[slot][n] || !(std::isfinite(dcPrevInput[slot]) && std::isfinite(dcPrevOutput[slot])))
+            if (!allFinite({dcPrevInput[slot], dcPrevOutput[slot]}))
                 dcPrevInput[slot] = dcPrevOutput[slot] = 0.0f;
         }
     }

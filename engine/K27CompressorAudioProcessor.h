@@ -96,7 +96,7 @@ private:
     // Per-channel detector, filter and gain-reduction state of the signal chain.
     std::array<float, 2> envelope{};
     std::array<float, 2> meanSquare{};
-    std::array<float, 2> gainReductionDb{};
+    std::array<double, 2> gainReductionDb{}; // double, so that the longest release still reaches its target
     std::array<float, 2> hpfPrevInput{};
     std::array<float, 2> hpfPrevOutput{};
     std::array<float, 2> transformerLowpass{};
@@ -116,27 +116,34 @@ private:
     //------------------------------------------------------------------------------------------
     // Signal chain: block set-up and the per-sample stages.
 
-    // The parameters' atomic raw values, found once so that the audio thread never looks them up by name.
+    // A parameter's atomic raw value, found once so that the audio thread never looks it up by name,
+    // and the last finite value read from it (the default before the first read).
+    struct RawParameter
+    {
+        std::atomic<float>* value = nullptr;
+        float lastFinite = 0.0f;
+    };
+
     struct RawParameters
     {
-        std::atomic<float>* power = nullptr;
-        std::atomic<float>* input = nullptr;
-        std::atomic<float>* threshold = nullptr;
-        std::atomic<float>* ratio = nullptr;
-        std::atomic<float>* attack = nullptr;
-        std::atomic<float>* release = nullptr;
-        std::atomic<float>* mix = nullptr;
-        std::atomic<float>* output = nullptr;
-        std::atomic<float>* tubeDrive = nullptr;
-        std::atomic<float>* tubeCharacter = nullptr;
-        std::atomic<float>* sidechainOn = nullptr;
-        std::atomic<float>* externalSidechain = nullptr;
-        std::atomic<float>* sidechainHPF = nullptr;
-        std::atomic<float>* stereoLink = nullptr;
-        std::atomic<float>* autoGain = nullptr;
-        std::atomic<float>* autoRelease = nullptr;
-        std::atomic<float>* transformer = nullptr;
-        std::atomic<float>* softClipper = nullptr;
+        RawParameter power;
+        RawParameter input;
+        RawParameter threshold;
+        RawParameter ratio;
+        RawParameter attack;
+        RawParameter release;
+        RawParameter mix;
+        RawParameter output;
+        RawParameter tubeDrive;
+        RawParameter tubeCharacter;
+        RawParameter sidechainOn;
+        RawParameter externalSidechain;
+        RawParameter sidechainHPF;
+        RawParameter stereoLink;
+        RawParameter autoGain;
+        RawParameter autoRelease;
+        RawParameter transformer;
+        RawParameter softClipper;
     };
 
     struct ChannelIO;      // the main and sidechain channels of one block
@@ -146,13 +153,13 @@ private:
     struct Chunk;          // a stretch of samples worked through one stage at a time
 
     static RawParameters findRawParameters(const juce::AudioProcessorValueTreeState& state);
-    static float readRaw(const std::atomic<float>* raw);
-    static float switchValue(const std::atomic<float>* raw);
+    static float readRaw(RawParameter& raw);
+    static float switchValue(RawParameter& raw);
     static int rampLengthInSamples(double sampleRate, double seconds);
     static float sidechainSample(const ChannelIO& io, int channel, int sample);
 
     std::array<Smoother*, 8> smoothersInOrder();
-    std::array<float, 8> presentSmootherTargets() const;
+    std::array<float, 8> presentSmootherTargets();
     ChannelIO findChannels(juce::AudioBuffer<float>& buffer) const;
     BlockSettings readBlockSettings();
     SampleControls nextSampleControls();
