@@ -5,6 +5,7 @@
 #include "engine/ParameterIDs.h"
 #include "engine/PresettableProcessor.h"
 #include "engine/ProductInfo.h"
+#include "engine/SignalChain.h"
 #include "engine/TubeCharacter.h"
 #include "engine/UserPresetStore.h"
 
@@ -90,6 +91,7 @@ public:
 
 private:
     static int clampPeakChannel(int channel);
+    SignalChain::ChannelIO findChannels(juce::AudioBuffer<float>& buffer) const;
 
     double currentSampleRate = 44100.0;
 
@@ -103,7 +105,7 @@ private:
     std::array<float, 2> dcPrevInput{};
     std::array<float, 2> dcPrevOutput{};
 
-    using Smoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
+    using Smoother = SignalChain::Smoother;
     Smoother powerSmoother;
     Smoother tubeCharacterSmoother;
     Smoother sidechainOnSmoother;
@@ -113,71 +115,15 @@ private:
     Smoother transformerSmoother;
     Smoother softClipperSmoother;
 
-    //------------------------------------------------------------------------------------------
-    // Signal chain: block set-up and the per-sample stages.
-
-    // A parameter's atomic raw value, found once so that the audio thread never looks it up by name,
-    // and the last finite value read from it (the default before the first read).
-    struct RawParameter
-    {
-        std::atomic<float>* value = nullptr;
-        float lastFinite = 0.0f;
-    };
-
-    struct RawParameters
-    {
-        RawParameter power;
-        RawParameter input;
-        RawParameter threshold;
-        RawParameter ratio;
-        RawParameter attack;
-        RawParameter release;
-        RawParameter mix;
-        RawParameter output;
-        RawParameter tubeDrive;
-        RawParameter tubeCharacter;
-        RawParameter sidechainOn;
-        RawParameter externalSidechain;
-        RawParameter sidechainHPF;
-        RawParameter stereoLink;
-        RawParameter autoGain;
-        RawParameter autoRelease;
-        RawParameter transformer;
-        RawParameter softClipper;
-    };
-
-    struct ChannelIO;      // the main and sidechain channels of one block
-    struct BlockSettings;  // values read and derived once per block
-    struct SampleControls; // the eight smoothed controls of one sample
-    struct ChainScratch;   // per-block caches and the block's peak maxima
-    struct Chunk;          // a stretch of samples worked through one stage at a time
-
-    static RawParameters findRawParameters(const juce::AudioProcessorValueTreeState& state);
-    static float readRaw(RawParameter& raw);
-    static float switchValue(RawParameter& raw);
-    static int rampLengthInSamples(double sampleRate, double seconds);
-    static float sidechainSample(const ChannelIO& io, int channel, int sample);
-
-    std::array<Smoother*, 8> smoothersInOrder();
-    std::array<float, 8> presentSmootherTargets();
-    ChannelIO findChannels(juce::AudioBuffer<float>& buffer) const;
-    BlockSettings readBlockSettings();
-    SampleControls nextSampleControls();
-    void prepareChunkControls(Chunk& chunk, const BlockSettings& block, ChainScratch& scratch);
-    void runInputStage(const ChannelIO& io, const BlockSettings& block, Chunk& chunk, ChainScratch& scratch);
-    void runDetector(const ChannelIO& io, const BlockSettings& block, Chunk& chunk);
-    void runGainComputer(const ChannelIO& io, const BlockSettings& block, Chunk& chunk);
-    void runColourStages(const ChannelIO& io, const BlockSettings& block, Chunk& chunk);
-    void runOutputStage(const ChannelIO& io, const BlockSettings& block, Chunk& chunk, ChainScratch& scratch);
-    float detectLevel(size_t slot, float detectorInput, const BlockSettings& block, const SampleControls& controls);
-    float releaseCoefficient(float reduction, const BlockSettings& block, const SampleControls& controls) const;
-    void publishPeaks(const ChainScratch& scratch);
-
-    RawParameters rawParameters = findRawParameters(valueTreeState);
-    //------------------------------------------------------------------------------------------
-
     std::array<std::atomic<float>, 2> inputPeak{};
     std::array<std::atomic<float>, 2> outputPeak{};
+
+    // The chain works on the members above.
+    SignalChain signalChain{{currentSampleRate, envelope, meanSquare, gainReductionDb, hpfPrevInput, hpfPrevOutput,
+                             transformerLowpass, dcPrevInput, dcPrevOutput, powerSmoother, tubeCharacterSmoother,
+                             sidechainOnSmoother, externalSidechainSmoother, autoGainSmoother, autoReleaseSmoother,
+                             transformerSmoother, softClipperSmoother, inputPeak, outputPeak},
+                            valueTreeState};
 
 public:
     // The editor's saved size: written by the editor and by a state restore.
