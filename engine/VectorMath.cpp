@@ -91,6 +91,11 @@ void exp10(const float* in, float* out, std::size_t n) noexcept
     active().exp10(in, out, n);
 }
 
+void sqrt(const float* in, float* out, std::size_t n) noexcept
+{
+    active().sqrt(in, out, n);
+}
+
 void decibelsToGain(const float* decibels, float* gains, std::size_t n, float minusInfinityDb) noexcept
 {
     active().decibelsToGain(decibels, gains, n, minusInfinityDb);

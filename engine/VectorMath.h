@@ -17,7 +17,8 @@
 //   - allocates nothing, takes no lock and makes no system call, so it is safe on the audio thread;
 //   - gives what the standard function gives for NaN, infinities and zeros (NaN stays NaN), except
 //     that results below the smallest normal float may come out as 0.
-// Accuracy against a double-precision reference is about 1.5 ulp for tanh, exp, exp10 and log10.
+// Accuracy against a double-precision reference: within 1.5 ulp for tanh, exp and exp10, 1 ulp for
+// log10, 2 ulp for gainToDecibels; sqrt is exact.
 namespace VectorMath
 {
 enum class Path
@@ -37,6 +38,9 @@ void log10(const float* in, float* out, std::size_t n) noexcept;
 
 // out[i] = 10^in[i], the form pow(10, x) that decibel conversions use; overflows to +inf above about 38.53.
 void exp10(const float* in, float* out, std::size_t n) noexcept;
+
+// out[i] = sqrt(in[i]), correctly rounded (the same bits as std::sqrt); a negative input gives NaN.
+void sqrt(const float* in, float* out, std::size_t n) noexcept;
 
 // juce::Decibels::decibelsToGain for each element: 10^(dB x 0.05) when dB > minusInfinityDb, else 0
 // (so NaN gives 0, as it does there).

@@ -14,6 +14,7 @@ struct VectorMathKernels
     Unary exp;
     Unary log10;
     Unary exp10;
+    Unary sqrt;
     Decibels decibelsToGain;
     Decibels gainToDecibels;
 

@@ -57,6 +57,11 @@ template <class Arch> [[gnu::flatten]] void exp10Kernel(const float* in, float* 
     forEachBatch<Arch>(in, out, n, [](auto x) { return xsimd::exp10(x); });
 }
 
+template <class Arch> [[gnu::flatten]] void sqrtKernel(const float* in, float* out, std::size_t n) noexcept
+{
+    forEachBatch<Arch>(in, out, n, [](auto x) { return xsimd::sqrt(x); });
+}
+
 template <class Arch>
 [[gnu::flatten]] void decibelsToGainKernel(const float* in, float* out, std::size_t n, float minusInfinityDb) noexcept
 {
@@ -87,8 +92,9 @@ template <class Arch>
 
 template <class Arch> constexpr VectorMathKernels makeTable() noexcept
 {
-    return {&tanhKernel<Arch>,           &expKernel<Arch>,           &log10Kernel<Arch>, &exp10Kernel<Arch>,
-            &decibelsToGainKernel<Arch>, &gainToDecibelsKernel<Arch>};
+    return {&tanhKernel<Arch>,          &expKernel<Arch>,  &log10Kernel<Arch>,
+            &exp10Kernel<Arch>,         &sqrtKernel<Arch>, &decibelsToGainKernel<Arch>,
+            &gainToDecibelsKernel<Arch>};
 }
 } // namespace
 } // namespace VectorMathKernelsImpl

@@ -52,6 +52,8 @@ std::vector<Function> allFunctions()
          [](float x) { return std::log10(static_cast<double>(x)); }},
         {"exp10", [](const VectorMathKernels& k, const float* i, float* o, std::size_t n) { k.exp10(i, o, n); },
          [](float x) { return std::pow(10.0, static_cast<double>(x)); }},
+        {"sqrt", [](const VectorMathKernels& k, const float* i, float* o, std::size_t n) { k.sqrt(i, o, n); },
+         [](float x) { return std::sqrt(static_cast<double>(x)); }},
         // The decibel forms round dB x 0.05 to float first, as JUCE's own functions do.
         {"decibelsToGain",
          [](const VectorMathKernels& k, const float* i, float* o, std::size_t n)
@@ -123,6 +125,7 @@ TEST(VectorMath, AccuracyAgainstDoublePrecisionOverTheChainsRanges)
         {"log10", 1e-37, 1e38, true, 1.0},            // the whole normal range
         {"exp10", -5.0, 2.0, false, 1.5},             // dB x 0.05 from -100 to +40 dB
         {"exp10", -37.0, 38.0, false, 1.5},           // the whole normal range
+        {"sqrt", 0.0, 64.0, false, 0.5},              // detector mean square, correctly rounded
         {"decibelsToGain", -99.99, 40.0, false, 1.5}, // gain reduction, make-up, compensation
         {"gainToDecibels", 1e-6, 64.0, true, 2.0},    // linked detector level
     };
@@ -176,6 +179,7 @@ TEST(VectorMath, SpecialValuesMatchTheStandardFunctions)
         {"exp", [](float x) { return std::exp(x); }},
         {"log10", [](float x) { return std::log10(x); }},
         {"exp10", [](float x) { return std::pow(10.0f, x); }},
+        {"sqrt", [](float x) { return std::sqrt(x); }},
         {"decibelsToGain", [](float x) { return juce::Decibels::decibelsToGain(x, minusInfinityDb); }},
         {"gainToDecibels", [](float x) { return juce::Decibels::gainToDecibels(x, detectorFloorDb); }},
     };
@@ -309,6 +313,7 @@ TEST(VectorMath, CallsAllocateNothing)
     VectorMath::exp(x.data(), x.data(), 7);
     VectorMath::log10(x.data(), x.data(), x.size());
     VectorMath::exp10(x.data(), x.data(), 13);
+    VectorMath::sqrt(x.data(), x.data(), x.size());
     VectorMath::decibelsToGain(x.data(), x.data(), x.size());
     VectorMath::gainToDecibels(x.data(), x.data(), 3);
     EXPECT_EQ(counter.count(), 0);
