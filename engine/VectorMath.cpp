@@ -44,7 +44,7 @@ const VectorMathKernels& active() noexcept
     const VectorMathKernels* kernels = chosen.load(std::memory_order_relaxed);
     if (kernels == nullptr)
     {
-        kernels = &kernelsFor(activePath());
+        kernels = &kernelsFor(isSupported(Path::avx2Fma) ? Path::avx2Fma : Path::baseline);
         chosen.store(kernels, std::memory_order_relaxed);
     }
     return *kernels;
@@ -63,7 +63,15 @@ bool isSupported(Path path) noexcept
 
 Path activePath() noexcept
 {
-    return isSupported(Path::avx2Fma) ? Path::avx2Fma : Path::baseline;
+    return &active() == &VectorMathKernels::avx2Fma() ? Path::avx2Fma : Path::baseline;
+}
+
+bool usePath(Path path) noexcept
+{
+    if (!isSupported(path))
+        return false;
+    chosen.store(&kernelsFor(path), std::memory_order_relaxed);
+    return true;
 }
 
 const VectorMathKernels& kernelsFor(Path path) noexcept

@@ -50,8 +50,12 @@ void decibelsToGain(const float* decibels, float* gains, std::size_t n, float mi
 // gain > 0, else minusInfinityDb (so NaN gives minusInfinityDb, as it does there; +inf gives +inf).
 void gainToDecibels(const float* gains, float* decibels, std::size_t n, float minusInfinityDb = -100.0f) noexcept;
 
-// The path the functions above use on this processor.
+// The path the functions above use: the best one this processor supports, unless usePath chose another.
 Path activePath() noexcept;
+
+// For tests and benchmarks: makes the functions above use a path from now on, in every thread.
+// Returns false, and changes nothing, when this processor cannot run it.
+bool usePath(Path path) noexcept;
 
 // Whether this processor (and its operating system) can run a path.
 bool isSupported(Path path) noexcept;

@@ -3,7 +3,11 @@
 // on a stereo bus; heavy (every switch on, external sidechain on a stereo bus); default settings on a
 // mono bus; default settings with the external sidechain on a stereo bus.
 //
-//   k27_benchmark [--wav FILE] [--block N] [--repeats N]
+//   k27_benchmark [--wav FILE] [--block N] [--repeats N] [--baseline] [--maths]
+//
+// --baseline makes the vector maths use its SSE2 path even where AVX2 + FMA is available. --maths
+// also times the vector maths alone: ns per element of each function on each path, against the
+// standard library's scalar functions, over the arguments the chain gives them.
 //
 // With --wav, the programme is the file's two channels at the file's sample rate (the same signal the
 // peer comparison renders); the sidechain rows key from a copy of it. Without, a minute of synthetic
@@ -284,11 +288,89 @@ void report(const Scenario& scenario, const Material& material, int blockSize, i
                 scenario.mainChannels == 1 ? "mono" : "stereo", median, realTimePerFrame / best, checksum);
 }
 
+//==============================================================================================
+// The vector maths alone
+
+struct MathsCase
+{
+    const char* name;
+    double low, high; // arguments spread evenly over this range
+    void (*vector)(const VectorMathKernels&, const float*, float*, std::size_t);
+    float (*scalar)(float);
+};
+
+const MathsCase mathsCases[] = {
+    {"tanh [-8, 8]", -8.0, 8.0,
+     [](const VectorMathKernels& k, const float* i, float* o, std::size_t n) { k.tanh(i, o, n); },
+     [](float x) { return std::tanh(x); }},
+    {"exp [-1, 0]", -1.0, 0.0,
+     [](const VectorMathKernels& k, const float* i, float* o, std::size_t n) { k.exp(i, o, n); },
+     [](float x) { return std::exp(x); }},
+    {"log10 [1e-6, 4]", 1e-6, 4.0,
+     [](const VectorMathKernels& k, const float* i, float* o, std::size_t n) { k.log10(i, o, n); },
+     [](float x) { return std::log10(x); }},
+    {"exp10 [-5, 2]", -5.0, 2.0,
+     [](const VectorMathKernels& k, const float* i, float* o, std::size_t n) { k.exp10(i, o, n); },
+     [](float x) { return std::pow(10.0f, x); }},
+    {"sqrt [0, 4]", 0.0, 4.0,
+     [](const VectorMathKernels& k, const float* i, float* o, std::size_t n) { k.sqrt(i, o, n); },
+     [](float x) { return std::sqrt(x); }},
+};
+
+template <class Work> double bestNanosecondsPerElement(Work work, std::size_t elements)
+{
+    constexpr int calls = 2000;
+    double best = std::numeric_limits<double>::max();
+    for (int run = 0; run < 5; ++run)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        for (int call = 0; call < calls; ++call)
+            work();
+        const auto elapsed = std::chrono::steady_clock::now() - start;
+        best = std::min(best, std::chrono::duration<double, std::nano>(elapsed).count() / (calls * double(elements)));
+    }
+    return best;
+}
+
+// Stretches of 64 elements, the length the chain works in.
+void reportMaths()
+{
+    constexpr std::size_t length = 64;
+    std::printf("\nvector maths, ns per element in stretches of %zu (best of 5):\n", length);
+    std::printf("%-18s %10s %10s %10s\n", "function", "std::", "SSE2", "AVX2+FMA");
+    for (const auto& c : mathsCases)
+    {
+        std::array<float, length> in{};
+        std::array<float, length> out{};
+        for (std::size_t i = 0; i < length; ++i)
+            in[i] = static_cast<float>(c.low + (c.high - c.low) * (static_cast<double>(i) + 0.5) / length);
+        auto* volatile sink = out.data();
+
+        const double scalar = bestNanosecondsPerElement(
+            [&]
+            {
+                for (std::size_t i = 0; i < length; ++i)
+                    sink[i] = c.scalar(in[i]);
+            },
+            length);
+        double paths[2] = {0.0, 0.0};
+        for (const auto path : {VectorMath::Path::baseline, VectorMath::Path::avx2Fma})
+            if (VectorMath::isSupported(path))
+                paths[path == VectorMath::Path::avx2Fma ? 1 : 0] = bestNanosecondsPerElement(
+                    [&] { c.vector(VectorMath::kernelsFor(path), in.data(), sink, length); }, length);
+        std::printf("%-18s %10.2f %10.2f %10.2f\n", c.name, scalar, paths[0], paths[1]);
+    }
+}
+
+//==============================================================================================
+
 struct Options
 {
     std::string wavPath;
     int blockSize = 512;
     int repeats = 3;
+    bool baseline = false;
+    bool maths = false;
 };
 
 std::optional<Options> parseOptions(int argc, char** argv)
@@ -304,6 +386,10 @@ std::optional<Options> parseOptions(int argc, char** argv)
             options.blockSize = std::atoi(argv[++i]);
         else if (arg == "--repeats" && hasValue)
             options.repeats = std::atoi(argv[++i]);
+        else if (arg == "--baseline")
+            options.baseline = true;
+        else if (arg == "--maths")
+            options.maths = true;
         else
             return std::nullopt;
     }
@@ -323,11 +409,14 @@ int main(int argc, char** argv)
     const auto options = parseOptions(argc, argv);
     if (!options)
     {
-        std::fprintf(stderr, "usage: k27_benchmark [--wav STEREO.wav] [--block 1..8192] [--repeats N]\n");
+        std::fprintf(stderr, "usage: k27_benchmark [--wav STEREO.wav] [--block 1..8192] [--repeats N] [--baseline] "
+                             "[--maths]\n");
         return 2;
     }
 
     const juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    if (options->baseline)
+        VectorMath::usePath(VectorMath::Path::baseline);
     Material material;
     std::string source = "synthetic programme";
     if (!options->wavPath.empty())
@@ -353,5 +442,7 @@ int main(int argc, char** argv)
                 options->repeats, pathName(VectorMath::activePath()));
     for (const auto& scenario : scenarios)
         report(scenario, material, options->blockSize, options->repeats);
+    if (options->maths)
+        reportMaths();
     return 0;
 }

@@ -289,6 +289,25 @@ TEST(VectorMath, DispatchUsesTheChosenPathAndThePathsAgree)
         ASSERT_LE(std::abs(viaDispatch[i] - viaBaseline[i]), 2.0 * ulpAt(viaBaseline[i])) << "x = " << x[i];
 }
 
+// Tests and benchmarks can make every caller use the baseline path, and go back.
+TEST(VectorMath, UsePathSwitchesEveryCaller)
+{
+    const auto best = VectorMath::activePath();
+    const auto x = sweep(-6.0, 6.0, false, 1001);
+    std::vector<float> viaDispatch(x.size());
+    std::vector<float> viaBaseline(x.size());
+    VectorMath::kernelsFor(VectorMath::Path::baseline).exp(x.data(), viaBaseline.data(), x.size());
+
+    ASSERT_TRUE(VectorMath::usePath(VectorMath::Path::baseline));
+    EXPECT_EQ(VectorMath::activePath(), VectorMath::Path::baseline);
+    VectorMath::exp(x.data(), viaDispatch.data(), x.size());
+    EXPECT_EQ(std::memcmp(viaDispatch.data(), viaBaseline.data(), x.size() * sizeof(float)), 0);
+
+    EXPECT_EQ(VectorMath::usePath(VectorMath::Path::avx2Fma), VectorMath::isSupported(VectorMath::Path::avx2Fma));
+    EXPECT_TRUE(VectorMath::usePath(best));
+    EXPECT_EQ(VectorMath::activePath(), best);
+}
+
 // The decibel forms honour the floor they are given, as JUCE's do.
 TEST(VectorMath, DecibelFormsHonourTheirFloor)
 {
