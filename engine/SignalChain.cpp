@@ -1,6 +1,7 @@
 #include "engine/SignalChain.h"
 
 #include "engine/ParameterIDs.h"
+#include "engine/VectorMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -97,19 +98,6 @@ TubeShape makeTubeShape(float drive, float reductionAmount, const ToneShape& ton
     return shape;
 }
 
-float tubeStage(float x, const TubeShape& shape)
-{
-    const float shaped = (std::tanh(shape.k * x + shape.bias) - shape.tanhBias) * shape.normaliser;
-    return (shaped - x) * shape.weight + x;
-}
-
-// The transformer's saturation; the caller has already moved its low-pass memory on.
-float transformerShape(float y, float lowpass, float reductionAmount)
-{
-    const float t = std::tanh(((reductionAmount * 0.1f + 0.1f) * lowpass + y) * (reductionAmount * 0.6f + 1.0f));
-    return (t - y) * (reductionAmount * 0.18f + 0.1f) + y;
-}
-
 float onePoleHighPass(float x, float alpha, float& prevInput, float& prevOutput)
 {
     const float y = (x + prevOutput - prevInput) * alpha;
@@ -181,16 +169,34 @@ struct SignalChain::BlockSettings
     float compensationGain = 1.0f;
 };
 
-struct SignalChain::SampleControls
+// The smoothed controls and the tube tables of a stretch, sample by sample.
+struct SignalChain::ChunkControls
 {
-    float power;
-    float character;
-    float detectorHpf;
-    float externalSidechain;
-    float autoGain;
-    float autoRelease;
-    float transformer;
-    float softClipper;
+    using Samples = std::array<float, chunkCapacity>;
+
+    // The eight smoothed controls.
+    Samples power;
+    Samples character;
+    Samples detectorHpf;
+    Samples externalSidechain;
+    Samples autoGain;
+    Samples autoRelease;
+    Samples transformer;
+    Samples softClipper;
+    // Whether the switch is anywhere other than fully off in this stretch.
+    bool anyAutoGain = false;
+    bool anyAutoRelease = false;
+    bool anyTransformer = false;
+    bool anySoftClipper = false;
+
+    // The tube tables for the character, and the first tube stage's curve.
+    Samples driveScale;
+    Samples bias;
+    Samples tanhBias;
+    Samples amount;
+    Samples firstK;
+    Samples firstWeight;
+    Samples firstNormaliser;
 };
 
 struct SignalChain::ChainScratch
@@ -204,23 +210,23 @@ struct SignalChain::ChainScratch
 
 // A stretch of a block that the chain works through one stage at a time. Every sample still sees
 // exactly the arithmetic of the sample-by-sample chain; running a stage over many samples before
-// the next lets the processor overlap the samples' independent transcendental functions.
+// the next lets the transcendental functions of a stage run several samples at a time.
 struct SignalChain::Chunk
 {
-    static constexpr int capacity = 64;
-    using Samples = std::array<float, capacity>;
+    static constexpr int capacity = chunkCapacity;
+    using Samples = ChunkControls::Samples;
 
     int start = 0; // the chunk's first sample in the block
     int count = 0;
-    std::array<SampleControls, capacity> controls{};
-    std::array<ToneShape, capacity> tone{};
-    std::array<TubeShape, capacity> firstStageShape{};
-    std::array<Samples, 2> dry{};
-    std::array<Samples, 2> firstStage{};
-    std::array<Samples, 2> level{};
-    std::array<Samples, 2> reduction{};
-    std::array<Samples, 2> colourAmount{};
-    std::array<Samples, 2> wet{};
+    ChunkControls controls;
+    std::array<Samples, 2> dry;
+    std::array<Samples, 2> firstStage;
+    std::array<Samples, 2> level;
+    std::array<Samples, 2> reduction;
+    std::array<Samples, 2> colourAmount;
+    std::array<Samples, 2> wet;
+    // Work space of one stage and channel.
+    std::array<Samples, 3> work;
 };
 
 SignalChain::SignalChain(const State& state, const juce::AudioProcessorValueTreeState& parameters)
@@ -377,212 +383,382 @@ SignalChain::BlockSettings SignalChain::readBlockSettings()
     return block;
 }
 
-SignalChain::SampleControls SignalChain::nextSampleControls()
+namespace
 {
-    // Braced initialisation advances the smoothers in this order.
-    return {powerSmoother.getNextValue(),       tubeCharacterSmoother.getNextValue(),
-            sidechainOnSmoother.getNextValue(), externalSidechainSmoother.getNextValue(),
-            autoGainSmoother.getNextValue(),    autoReleaseSmoother.getNextValue(),
-            transformerSmoother.getNextValue(), softClipperSmoother.getNextValue()};
+using Smoother = SignalChain::Smoother;
+
+// Moves a smoother on by count samples into out; a smoother at rest gives its target throughout.
+// Returns whether any of the values is other than 0.
+bool advance(Smoother& smoother, float* out, size_t count)
+{
+    if (!smoother.isSmoothing())
+    {
+        const float value = smoother.getTargetValue();
+        std::fill(out, out + count, value);
+        return value != 0.0f;
+    }
+    bool anyOn = false;
+    for (size_t n = 0; n < count; ++n)
+    {
+        out[n] = smoother.getNextValue();
+        anyOn = anyOn || out[n] != 0.0f;
+    }
+    return anyOn;
 }
 
-float SignalChain::sidechainSample(const ChannelIO& io, int channel, int sample)
+float limit(float lower, float upper, float x)
 {
-    if (io.numSidechain <= 0)
-        return 0.0f;
-    if (io.numMain == 1 && io.numSidechain > 1)
-    {
-        // A mono main bus follows whichever sidechain channel is louder at this sample.
-        const float a = usableOrSilence(io.sidechain[0][sample]);
-        const float b = usableOrSilence(io.sidechain[1][sample]);
-        return std::abs(b) > std::abs(a) ? b : a;
-    }
-    return usableOrSilence(io.sidechain[static_cast<size_t>(std::min(channel, io.numSidechain - 1))][sample]);
+    return x < lower ? lower : (upper < x ? upper : x);
 }
+} // namespace
 
 void SignalChain::prepareChunkControls(Chunk& chunk, const BlockSettings& block, ChainScratch& scratch)
 {
-    for (int i = 0; i < chunk.count; ++i)
+    auto& c = chunk.controls;
+    const auto count = static_cast<size_t>(chunk.count);
+    const bool characterAtRest = !tubeCharacterSmoother.isSmoothing();
+    advance(powerSmoother, c.power.data(), count);
+    advance(tubeCharacterSmoother, c.character.data(), count);
+    advance(sidechainOnSmoother, c.detectorHpf.data(), count);
+    advance(externalSidechainSmoother, c.externalSidechain.data(), count);
+    c.anyAutoGain = advance(autoGainSmoother, c.autoGain.data(), count);
+    c.anyAutoRelease = advance(autoReleaseSmoother, c.autoRelease.data(), count);
+    c.anyTransformer = advance(transformerSmoother, c.transformer.data(), count);
+    c.anySoftClipper = advance(softClipperSmoother, c.softClipper.data(), count);
+
+    // The tube tables change only while the character ramps.
+    const size_t varying = characterAtRest ? 1 : count;
+    for (size_t n = 0; n < varying; ++n)
     {
-        const auto n = static_cast<size_t>(i);
-        chunk.controls[n] = nextSampleControls();
-        const float character = chunk.controls[n].character;
+        const float character = c.character[n];
         if (!(character == scratch.toneCharacter))
         {
             scratch.toneCharacter = character;
             scratch.tone = makeToneShape(character);
             scratch.firstStage = makeTubeShape(block.driveAmount, 0.0f, scratch.tone);
         }
-        chunk.tone[n] = scratch.tone;
-        chunk.firstStageShape[n] = scratch.firstStage;
+        const size_t end = characterAtRest ? count : n + 1;
+        std::fill(c.driveScale.begin() + n, c.driveScale.begin() + end, scratch.tone.driveScale);
+        std::fill(c.bias.begin() + n, c.bias.begin() + end, scratch.tone.bias);
+        std::fill(c.tanhBias.begin() + n, c.tanhBias.begin() + end, scratch.tone.tanhBias);
+        std::fill(c.amount.begin() + n, c.amount.begin() + end, scratch.tone.amount);
+        std::fill(c.firstK.begin() + n, c.firstK.begin() + end, scratch.firstStage.k);
+        std::fill(c.firstWeight.begin() + n, c.firstWeight.begin() + end, scratch.firstStage.weight);
+        std::fill(c.firstNormaliser.begin() + n, c.firstNormaliser.begin() + end, scratch.firstStage.normaliser);
     }
 }
 
 void SignalChain::runInputStage(const ChannelIO& io, const BlockSettings& block, Chunk& chunk, ChainScratch& scratch)
 {
-    for (int ch = 0; ch < io.numMain; ++ch)
+    const auto& c = chunk.controls;
+    const auto count = static_cast<size_t>(chunk.count);
+    auto& x = chunk.work[0];
+    auto& curve = chunk.work[1];
+    for (size_t slot = 0; slot < static_cast<size_t>(io.numMain); ++slot)
     {
-        const auto slot = static_cast<size_t>(ch);
         const float* input = io.main[slot] + chunk.start;
-        for (size_t n = 0; n < static_cast<size_t>(chunk.count); ++n)
+        auto& dry = chunk.dry[slot];
+        for (size_t n = 0; n < count; ++n)
         {
             const float gained = input[n] * block.inputGain;
-            const float x = usableOrSilence(gained);
-            chunk.dry[slot][n] = x == gained ? input[n] : 0.0f;
-            trackPeak(scratch.inputMaximum[slot], x);
-            chunk.firstStage[slot][n] = tubeStage(x, chunk.firstStageShape[n]);
+            x[n] = usableOrSilence(gained);
+            dry[n] = x[n] == gained ? input[n] : 0.0f;
+        }
+        for (size_t n = 0; n < count; ++n)
+            trackPeak(scratch.inputMaximum[slot], x[n]);
+
+        // First tube stage.
+        for (size_t n = 0; n < count; ++n)
+            curve[n] = c.firstK[n] * x[n] + c.bias[n];
+        VectorMath::tanh(curve.data(), curve.data(), count);
+        auto& first = chunk.firstStage[slot];
+        for (size_t n = 0; n < count; ++n)
+        {
+            const float shaped = (curve[n] - c.tanhBias[n]) * c.firstNormaliser[n];
+            first[n] = (shaped - x[n]) * c.firstWeight[n] + x[n];
         }
     }
 }
 
+void SignalChain::readSidechain(const ChannelIO& io, int channel, const Chunk& chunk, float* out)
+{
+    const auto count = static_cast<size_t>(chunk.count);
+    if (io.numSidechain <= 0)
+    {
+        std::fill(out, out + count, 0.0f);
+        return;
+    }
+    if (io.numMain == 1 && io.numSidechain > 1)
+    {
+        // A mono main bus follows whichever sidechain channel is louder at each sample.
+        const float* left = io.sidechain[0] + chunk.start;
+        const float* right = io.sidechain[1] + chunk.start;
+        for (size_t n = 0; n < count; ++n)
+        {
+            const float a = usableOrSilence(left[n]);
+            const float b = usableOrSilence(right[n]);
+            out[n] = std::abs(b) > std::abs(a) ? b : a;
+        }
+        return;
+    }
+    const float* in = io.sidechain[static_cast<size_t>(std::min(channel, io.numSidechain - 1))] + chunk.start;
+    for (size_t n = 0; n < count; ++n)
+        out[n] = usableOrSilence(in[n]);
+}
+
 void SignalChain::runDetector(const ChannelIO& io, const BlockSettings& block, Chunk& chunk)
 {
+    const auto& c = chunk.controls;
+    const auto count = static_cast<size_t>(chunk.count);
+    auto& detectorInput = chunk.work[0];
+    auto& peak = chunk.work[1];
+    auto& rms = chunk.work[2];
     for (int ch = 0; ch < io.numMain; ++ch)
     {
         const auto slot = static_cast<size_t>(ch);
-        for (int i = 0; i < chunk.count; ++i)
+        readSidechain(io, ch, chunk, detectorInput.data());
+        const auto& first = chunk.firstStage[slot];
+        for (size_t n = 0; n < count; ++n)
+            detectorInput[n] = lerp(first[n], detectorInput[n], c.externalSidechain[n]);
+
+        // High-pass, rectifier, peak envelope and mean square, sample after sample.
+        float prevInput = hpfPrevInput[slot], prevOutput = hpfPrevOutput[slot];
+        float env = envelope[slot], square = meanSquare[slot];
+        for (size_t n = 0; n < count; ++n)
         {
-            const auto n = static_cast<size_t>(i);
-            const auto& controls = chunk.controls[n];
-            const float detectorInput =
-                lerp(chunk.firstStage[slot][n], sidechainSample(io, ch, chunk.start + i), controls.externalSidechain);
-            chunk.level[slot][n] = detectLevel(slot, detectorInput, block, controls);
-            if (!allFinite({hpfPrevInput[slot], hpfPrevOutput[slot], envelope[slot], meanSquare[slot]}))
+            const float d = detectorInput[n];
+            const float filtered = onePoleHighPass(d, block.hpfAlpha, prevInput, prevOutput);
+            const float r = std::abs(lerp(d, filtered, c.detectorHpf[n]));
+            env = (env - r) * (r > env ? block.envelopeAttackCoeff : block.envelopeReleaseCoeff) + r;
+            square = (square - r * r) * block.rmsCoeff + r * r;
+            if (!allFinite({prevInput, prevOutput, env, square}))
             {
-                // Only the detector restarts; the gain reduction carries on from where it is.
-                hpfPrevInput[slot] = hpfPrevOutput[slot] = envelope[slot] = meanSquare[slot] = 0.0f;
-                chunk.level[slot][n] = 0.0f;
+                // Only the detector restarts (its level reads 0); the gain reduction carries on.
+                prevInput = prevOutput = env = square = 0.0f;
             }
+            peak[n] = env;
+            rms[n] = std::max(square, 0.0f);
         }
+        hpfPrevInput[slot] = prevInput;
+        hpfPrevOutput[slot] = prevOutput;
+        envelope[slot] = env;
+        meanSquare[slot] = square;
+
+        VectorMath::sqrt(rms.data(), rms.data(), count);
+        auto& level = chunk.level[slot];
+        for (size_t n = 0; n < count; ++n)
+            level[n] = peak[n] * 0.42f + rms[n] * 0.58f;
     }
 }
 
 void SignalChain::runGainComputer(const ChannelIO& io, const BlockSettings& block, Chunk& chunk)
 {
     const auto count = static_cast<size_t>(chunk.count);
-    Chunk::Samples maxLevel;
+    auto& maxLevel = chunk.work[0];
+    auto& target = chunk.work[1];
     for (size_t n = 0; n < count; ++n)
         maxLevel[n] = io.numMain > 1 ? std::max(chunk.level[0][n], chunk.level[1][n]) : chunk.level[0][n];
 
     for (size_t slot = 0; slot < static_cast<size_t>(io.numMain); ++slot)
     {
         // Stereo link and the soft-knee target; no sample depends on another here.
-        Chunk::Samples target;
+        const auto& level = chunk.level[slot];
         for (size_t n = 0; n < count; ++n)
-        {
-            const float level = chunk.level[slot][n];
-            const float linked = (maxLevel[n] - level) * block.stereoLinkAmount + level + levelOffset;
-            const float levelDb = juce::Decibels::gainToDecibels(linked, detectorFloorDb);
-            target[n] = softKneeGainReduction(levelDb, block.thresholdDb, block.kneeSlope);
-        }
+            target[n] = (maxLevel[n] - level[n]) * block.stereoLinkAmount + level[n] + levelOffset;
+        VectorMath::gainToDecibels(target.data(), target.data(), count, detectorFloorDb);
+        for (size_t n = 0; n < count; ++n)
+            target[n] = softKneeGainReduction(target[n], block.thresholdDb, block.kneeSlope);
 
-        // Attack and release smoothing of the gain reduction.
-        // The recursion runs in double precision: in single precision its steps would stall above
-        // the target once they fall below the resolution of the reduction (long releases, high rates).
-        double reduction = gainReductionDb[slot];
-        for (size_t n = 0; n < count; ++n)
-        {
-            const float present = static_cast<float>(reduction);
-            const float coeff =
-                target[n] > reduction ? block.gainAttackCoeff : releaseCoefficient(present, block, chunk.controls[n]);
-            reduction = (reduction - target[n]) * coeff + target[n];
-            if (!std::isfinite(reduction))
-                reduction = 0.0;
-            const float reductionDb = static_cast<float>(reduction);
-            chunk.reduction[slot][n] = reductionDb;
-            chunk.colourAmount[slot][n] = clamp01(reductionDb / 18.0f);
-        }
-        gainReductionDb[slot] = reduction;
+        smoothGainReduction(slot, block, chunk);
     }
+}
+
+void SignalChain::smoothGainReduction(size_t slot, const BlockSettings& block, Chunk& chunk)
+{
+    // Attack and release of the gain reduction, sample after sample. The recursion runs in double
+    // precision: in single precision its steps would stall above the target once they fall below the
+    // resolution of the reduction (long releases, high rates).
+    const auto count = static_cast<size_t>(chunk.count);
+    const auto& target = chunk.work[1];
+    const auto& autoRelease = chunk.controls.autoRelease;
+    auto& out = chunk.reduction[slot];
+    double reduction = gainReductionDb[slot];
+    for (size_t n = 0; n < count; ++n)
+    {
+        const float present = static_cast<float>(reduction);
+        const float coeff =
+            target[n] > reduction ? block.gainAttackCoeff : releaseCoefficient(present, block, autoRelease[n]);
+        reduction = (reduction - target[n]) * coeff + target[n];
+        if (!std::isfinite(reduction))
+            reduction = 0.0;
+        out[n] = static_cast<float>(reduction);
+    }
+    gainReductionDb[slot] = reduction;
+
+    auto& g = chunk.colourAmount[slot];
+    for (size_t n = 0; n < count; ++n)
+        g[n] = clamp01(out[n] / 18.0f);
 }
 
 void SignalChain::runColourStages(const ChannelIO& io, const BlockSettings& block, Chunk& chunk)
 {
-    const auto count = static_cast<size_t>(chunk.count);
     for (size_t slot = 0; slot < static_cast<size_t>(io.numMain); ++slot)
     {
-        auto& signal = chunk.wet[slot];
-        const auto& g = chunk.colourAmount[slot];
+        applyGainReduction(slot, chunk);
+        runTransformer(slot, chunk);
+        runSecondTubeStage(slot, block, chunk);
+        runSoftClipper(slot, chunk);
+    }
+}
 
-        // Gain reduction, make-up gain and transformer.
+void SignalChain::applyGainReduction(size_t slot, Chunk& chunk)
+{
+    // The reduction and, with auto gain, a third of it given back.
+    const auto& c = chunk.controls;
+    const auto count = static_cast<size_t>(chunk.count);
+    const auto& reduction = chunk.reduction[slot];
+    const auto& first = chunk.firstStage[slot];
+    auto& y = chunk.wet[slot];
+    auto& gain = chunk.work[0];
+    for (size_t n = 0; n < count; ++n)
+        gain[n] = -reduction[n];
+    VectorMath::decibelsToGain(gain.data(), gain.data(), count);
+    for (size_t n = 0; n < count; ++n)
+        y[n] = first[n] * gain[n];
+
+    if (!c.anyAutoGain)
+        return;
+    for (size_t n = 0; n < count; ++n)
+        gain[n] = reduction[n] * 0.33f * c.autoGain[n];
+    VectorMath::decibelsToGain(gain.data(), gain.data(), count);
+    for (size_t n = 0; n < count; ++n)
+        if (c.autoGain[n] != 0.0f) // fully off, the make-up gain is exactly 1
+            y[n] = y[n] * gain[n];
+}
+
+void SignalChain::runTransformer(size_t slot, Chunk& chunk)
+{
+    const auto& c = chunk.controls;
+    const auto count = static_cast<size_t>(chunk.count);
+    const auto& g = chunk.colourAmount[slot];
+    auto& y = chunk.wet[slot];
+    auto& lowpassed = chunk.work[0];
+    auto& curve = chunk.work[1];
+
+    // The low-pass follows the signal whatever the switch.
+    float lowpass = transformerLowpass[slot];
+    bool anyZero = false;
+    for (size_t n = 0; n < count; ++n)
+    {
+        lowpass = (y[n] - lowpass) * 0.075f + lowpass;
+        lowpassed[n] = lowpass;
+        if (!std::isfinite(lowpass))
+            lowpass = 0.0f;
+        anyZero = anyZero || y[n] == 0.0f;
+    }
+    transformerLowpass[slot] = lowpass;
+
+    // Fully off, a non-zero sample passes as it is (a zero still takes the crossfade's exact sum).
+    if (!c.anyTransformer && !anyZero)
+        return;
+    for (size_t n = 0; n < count; ++n)
+        curve[n] = ((g[n] * 0.1f + 0.1f) * lowpassed[n] + y[n]) * (g[n] * 0.6f + 1.0f);
+    VectorMath::tanh(curve.data(), curve.data(), count);
+    for (size_t n = 0; n < count; ++n)
+    {
+        const float shaped = (curve[n] - y[n]) * (g[n] * 0.18f + 0.1f) + y[n];
+        const float t = c.transformer[n];
+        y[n] = t == 0.0f && y[n] != 0.0f ? y[n] : lerp(y[n], shaped, t);
+    }
+}
+
+void SignalChain::runSecondTubeStage(size_t slot, const BlockSettings& block, Chunk& chunk)
+{
+    // Driven harder as the gain reduction grows, then brought back to level and compensated.
+    const auto& c = chunk.controls;
+    const auto count = static_cast<size_t>(chunk.count);
+    const auto& g = chunk.colourAmount[slot];
+    auto& y = chunk.wet[slot];
+    auto& pre = chunk.work[0];
+    auto& k = chunk.work[1];
+    auto& curve = chunk.work[2];
+    const float e = limit(0.0f, 1.65f, block.stage2Drive);
+    for (size_t n = 0; n < count; ++n)
+    {
+        pre[n] = (g[n] * 0.5f + 0.36f) * block.driveAmount + 1.0f;
+        k[n] = (g[n] * 1.2f + 2.3f) * e * c.driveScale[n] + 1.0f;
+        curve[n] = k[n] * (y[n] * pre[n]) + c.bias[n];
+    }
+    VectorMath::tanh(curve.data(), curve.data(), count);
+    for (size_t n = 0; n < count; ++n)
+    {
+        const float x = y[n] * pre[n];
+        const float normaliser = 1.0f / ((k[n] - 1.0f) * 0.14f + 1.0f);
+        const float weight = limit(0.0f, 0.9f, ((e * 0.92f + 0.4f) + g[n] * 0.22f) * c.amount[n]);
+        const float shaped = (curve[n] - c.tanhBias[n]) * normaliser;
+        y[n] = ((shaped - x) * weight + x) / pre[n] * block.compensationGain;
+    }
+}
+
+void SignalChain::runSoftClipper(size_t slot, Chunk& chunk)
+{
+    // Crossfaded in by its switch; fully off, its crossfade adds an exact zero.
+    const auto& c = chunk.controls;
+    const auto count = static_cast<size_t>(chunk.count);
+    auto& y = chunk.wet[slot];
+    if (!c.anySoftClipper)
+    {
         for (size_t n = 0; n < count; ++n)
-        {
-            const auto& controls = chunk.controls[n];
-            const float reduction = chunk.reduction[slot][n];
-            float y = chunk.firstStage[slot][n] * juce::Decibels::decibelsToGain(-reduction);
-            if (controls.autoGain != 0.0f) // fully off, the make-up gain is exactly 1
-                y = y * juce::Decibels::decibelsToGain(reduction * 0.33f * controls.autoGain);
-
-            // The low-pass follows the signal whatever the switch; fully off, a non-zero y passes as it is.
-            float& lowpass = transformerLowpass[slot];
-            lowpass = (y - lowpass) * 0.075f + lowpass;
-            signal[n] = controls.transformer == 0.0f && y != 0.0f
-                            ? y
-                            : lerp(y, transformerShape(y, lowpass, g[n]), controls.transformer);
-            if (!std::isfinite(lowpass))
-                lowpass = 0.0f;
-        }
-
-        // Second tube stage, driven harder as the gain reduction grows, and drive compensation.
-        for (size_t n = 0; n < count; ++n)
-        {
-            const float pre = (g[n] * 0.5f + 0.36f) * block.driveAmount + 1.0f;
-            const float v = tubeStage(signal[n] * pre, makeTubeShape(block.stage2Drive, g[n], chunk.tone[n])) / pre;
-            signal[n] = v * block.compensationGain;
-        }
-
-        // Soft clipper; fully off, its crossfade adds an exact zero.
-        for (size_t n = 0; n < count; ++n)
-        {
-            const float k = chunk.controls[n].softClipper;
-            const float v = signal[n];
-            signal[n] = k == 0.0f ? v + 0.0f : (std::tanh(v * 1.16f) * 0.96f - v) * k + v;
-        }
+            y[n] = y[n] + 0.0f;
+        return;
+    }
+    auto& curve = chunk.work[0];
+    for (size_t n = 0; n < count; ++n)
+        curve[n] = y[n] * 1.16f;
+    VectorMath::tanh(curve.data(), curve.data(), count);
+    for (size_t n = 0; n < count; ++n)
+    {
+        const float k = c.softClipper[n];
+        y[n] = k == 0.0f ? y[n] + 0.0f : (curve[n] * 0.96f - y[n]) * k + y[n];
     }
 }
 
 void SignalChain::runOutputStage(const ChannelIO& io, const BlockSettings& block, Chunk& chunk, ChainScratch& scratch)
 {
-    for (int ch = 0; ch < io.numMain; ++ch)
+    const auto& power = chunk.controls.power;
+    const auto count = static_cast<size_t>(chunk.count);
+    for (size_t slot = 0; slot < static_cast<size_t>(io.numMain); ++slot)
     {
-        const auto slot = static_cast<size_t>(ch);
         float* output = io.main[slot] + chunk.start;
-        for (size_t n = 0; n < static_cast<size_t>(chunk.count); ++n)
+        const auto& wet = chunk.wet[slot];
+        const auto& dry = chunk.dry[slot];
+        float prevInput = dcPrevInput[slot], prevOutput = dcPrevOutput[slot];
+        for (size_t n = 0; n < count; ++n)
         {
-            const float wet = onePoleHighPass(chunk.wet[slot][n], block.dcAlpha, dcPrevInput[slot], dcPrevOutput[slot]);
-            const float dry = chunk.dry[slot][n];
-            const float mixed = ((wet - dry) * block.mixAmount + dry) * block.outputGain;
-            const float power = chunk.controls[n].power;
+            const float blocked = onePoleHighPass(wet[n], block.dcAlpha, prevInput, prevOutput);
+            const float mixed = ((blocked - dry[n]) * block.mixAmount + dry[n]) * block.outputGain;
             // Fully off leaves the input itself, whatever the chain computed; otherwise nothing that
             // is not finite reaches the output.
-            if (power != 0.0f)
+            if (power[n] != 0.0f)
             {
-                const float out = (mixed - dry) * power + dry;
+                const float out = (mixed - dry[n]) * power[n] + dry[n];
                 output[n] = std::isfinite(out) ? out : 0.0f;
             }
-            trackPeak(scratch.outputMaximum[slot], output[n]);
-            if (!allFinite({dcPrevInput[slot], dcPrevOutput[slot]}))
-                dcPrevInput[slot] = dcPrevOutput[slot] = 0.0f;
+            if (!allFinite({prevInput, prevOutput}))
+                prevInput = prevOutput = 0.0f;
         }
+        dcPrevInput[slot] = prevInput;
+        dcPrevOutput[slot] = prevOutput;
+        for (size_t n = 0; n < count; ++n)
+            trackPeak(scratch.outputMaximum[slot], output[n]);
     }
 }
 
-float SignalChain::detectLevel(size_t slot, float detectorInput, const BlockSettings& block,
-                               const SampleControls& controls)
-{
-    const float filtered = onePoleHighPass(detectorInput, block.hpfAlpha, hpfPrevInput[slot], hpfPrevOutput[slot]);
-    const float r = std::abs(lerp(detectorInput, filtered, controls.detectorHpf));
-    const float envelopeCoeff = r > envelope[slot] ? block.envelopeAttackCoeff : block.envelopeReleaseCoeff;
-    envelope[slot] = (envelope[slot] - r) * envelopeCoeff + r;
-    meanSquare[slot] = (meanSquare[slot] - r * r) * block.rmsCoeff + r * r;
-    return envelope[slot] * 0.42f + std::sqrt(std::max(meanSquare[slot], 0.0f)) * 0.58f;
-}
-
-float SignalChain::releaseCoefficient(float reduction, const BlockSettings& block, const SampleControls& controls) const
+float SignalChain::releaseCoefficient(float reduction, const BlockSettings& block, float autoRelease) const
 {
     // Programme-dependent release: longer as the present gain reduction grows.
     const float amount = clamp01(reduction / 14.0f);
-    const float factor = (amount * 1.15f + 0.65f - 1.0f) * controls.autoRelease + 1.0f;
+    const float factor = (amount * 1.15f + 0.65f - 1.0f) * autoRelease + 1.0f;
     if (factor == 1.0f)
         return block.unityReleaseCoeff;
     return timeCoefficient(currentSampleRate, factor * block.releaseMs);

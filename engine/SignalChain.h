@@ -90,29 +90,33 @@ private:
         RawParameter softClipper;
     };
 
-    struct BlockSettings;  // values read and derived once per block
-    struct SampleControls; // the eight smoothed controls of one sample
-    struct ChainScratch;   // per-block caches and the block's peak maxima
-    struct Chunk;          // a stretch of samples worked through one stage at a time
+    static constexpr int chunkCapacity = 64;
+    struct BlockSettings; // values read and derived once per block
+    struct ChunkControls; // the smoothed controls and tube tables of a stretch, sample by sample
+    struct ChainScratch;  // per-block caches and the block's peak maxima
+    struct Chunk;         // a stretch of samples worked through one stage at a time
 
     static RawParameters findRawParameters(const juce::AudioProcessorValueTreeState& state);
     static float readRaw(RawParameter& raw);
     static float switchValue(RawParameter& raw);
     static int rampLengthInSamples(double sampleRate, double seconds);
-    static float sidechainSample(const ChannelIO& io, int channel, int sample);
+    static void readSidechain(const ChannelIO& io, int channel, const Chunk& chunk, float* out);
 
     std::array<Smoother*, 8> smoothersInOrder();
     std::array<float, 8> presentSmootherTargets();
     BlockSettings readBlockSettings();
-    SampleControls nextSampleControls();
     void prepareChunkControls(Chunk& chunk, const BlockSettings& block, ChainScratch& scratch);
     void runInputStage(const ChannelIO& io, const BlockSettings& block, Chunk& chunk, ChainScratch& scratch);
     void runDetector(const ChannelIO& io, const BlockSettings& block, Chunk& chunk);
     void runGainComputer(const ChannelIO& io, const BlockSettings& block, Chunk& chunk);
+    void smoothGainReduction(size_t slot, const BlockSettings& block, Chunk& chunk);
     void runColourStages(const ChannelIO& io, const BlockSettings& block, Chunk& chunk);
+    static void applyGainReduction(size_t slot, Chunk& chunk);
+    void runTransformer(size_t slot, Chunk& chunk);
+    static void runSecondTubeStage(size_t slot, const BlockSettings& block, Chunk& chunk);
+    static void runSoftClipper(size_t slot, Chunk& chunk);
     void runOutputStage(const ChannelIO& io, const BlockSettings& block, Chunk& chunk, ChainScratch& scratch);
-    float detectLevel(size_t slot, float detectorInput, const BlockSettings& block, const SampleControls& controls);
-    float releaseCoefficient(float reduction, const BlockSettings& block, const SampleControls& controls) const;
+    float releaseCoefficient(float reduction, const BlockSettings& block, float autoRelease) const;
     void publishPeaks(const ChainScratch& scratch);
 
     double& currentSampleRate;

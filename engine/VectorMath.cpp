@@ -56,14 +56,17 @@ const VectorMathKernels& active() noexcept
 
 bool isSupported(Path path) noexcept
 {
-    if (path == Path::baseline)
+    if (path != Path::avx2Fma)
         return true;
     return processorHasAvx2Fma();
 }
 
 Path activePath() noexcept
 {
-    return &active() == &VectorMathKernels::avx2Fma() ? Path::avx2Fma : Path::baseline;
+    const auto* kernels = &active();
+    if (kernels == &VectorMathKernels::avx2Fma())
+        return Path::avx2Fma;
+    return kernels == &VectorMathKernels::standard() ? Path::standard : Path::baseline;
 }
 
 bool usePath(Path path) noexcept
@@ -76,7 +79,16 @@ bool usePath(Path path) noexcept
 
 const VectorMathKernels& kernelsFor(Path path) noexcept
 {
-    return path == Path::avx2Fma ? VectorMathKernels::avx2Fma() : VectorMathKernels::baseline();
+    switch (path)
+    {
+    case Path::avx2Fma:
+        return VectorMathKernels::avx2Fma();
+    case Path::standard:
+        return VectorMathKernels::standard();
+    case Path::baseline:
+        break;
+    }
+    return VectorMathKernels::baseline();
 }
 
 void tanh(const float* in, float* out, std::size_t n) noexcept

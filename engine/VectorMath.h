@@ -24,7 +24,9 @@ namespace VectorMath
 enum class Path
 {
     baseline, // SSE2, every x86-64 processor
-    avx2Fma   // AVX2 with fused multiply-add
+    avx2Fma,  // AVX2 with fused multiply-add
+    standard  // the standard library's functions one element at a time: the arithmetic of a plain scalar
+              // loop, bit for bit (the reference the vector paths are compared with; never chosen by itself)
 };
 
 // out[i] = tanh(in[i]).

@@ -22,4 +22,6 @@ struct VectorMathKernels
     static const VectorMathKernels& baseline() noexcept;
     // AVX2 with FMA: only where the processor and the operating system support both.
     static const VectorMathKernels& avx2Fma() noexcept;
+    // The standard library's scalar functions, element by element.
+    static const VectorMathKernels& standard() noexcept;
 };

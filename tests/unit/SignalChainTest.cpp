@@ -58,8 +58,10 @@ template <typename T> std::vector<std::vector<T>> slice(const std::vector<std::v
 } // namespace
 
 // The engine against a plain double-precision transcription of the chain (to a small tolerance) and
-// against the same transcription in single precision (bit for bit), over mono and stereo main
-// buses with and without a sidechain, with a change of settings part-way through.
+// against the same transcription in single precision, over mono and stereo main buses with and
+// without a sidechain, with a change of settings part-way through. With the standard functions the
+// engine repeats the single-precision transcription bit for bit; with vector maths it stays within
+// 1e-5 of it at full scale.
 TEST(SignalChain, MatchesTheReferenceArithmetic)
 {
     const ChainSettings defaults;
@@ -106,78 +108,98 @@ TEST(SignalChain, MatchesTheReferenceArithmetic)
     const std::vector<int> blockSizes{512, 1, 333, 2048, 64};
     constexpr int numBlocks = 60;
 
-    for (const auto& c : cases)
+    for (const auto& [pathName, path] : mathsPaths())
     {
-        SCOPED_TRACE(c.name);
-        K27CompressorAudioProcessor processor;
-        ASSERT_TRUE(setLayout(processor, c.numMain, c.numSidechain));
-        apply(processor, c.first);
-        processor.prepareToPlay(c.sampleRate, 512);
-
-        ReferenceChain<double> exact(c.sampleRate, readBack(processor));
-        ReferenceChain<float> single(c.sampleRate, readBack(processor));
-
-        int total = 0;
-        for (int b = 0; b < numBlocks; ++b)
-            total += blockSizes[static_cast<size_t>(b) % blockSizes.size()];
-        Channels main, sidechain;
-        const double signalRate = std::max(c.sampleRate, 8000.0);
-        for (int ch = 0; ch < c.numMain; ++ch)
-            main.push_back(programme(total, signalRate, static_cast<std::uint32_t>(ch + 1), 0.9f));
-        for (int ch = 0; ch < c.numSidechain; ++ch)
-            sidechain.push_back(programme(total, signalRate, static_cast<std::uint32_t>(ch + 7), 0.7f));
-        const auto input = main;
-
-        auto exactOut = convert<double>(main);
-        auto singleOut = main;
-        const auto exactSidechain = convert<double>(sidechain);
-
-        process(processor, main, sidechain, blockSizes,
-                [&](int block, int start)
-                {
-                    if (block == c.switchBlock && block > 0)
-                        apply(processor, c.then);
-                    const auto settings = readBack(processor);
-                    const int size =
-                        std::min(blockSizes[static_cast<size_t>(block) % blockSizes.size()], total - start);
-
-                    auto exactBlock = slice(exactOut, start, size);
-                    exact.processBlock(settings, exactBlock, slice(exactSidechain, start, size));
-                    auto singleBlock = slice(singleOut, start, size);
-                    {
-                        const juce::ScopedNoDenormals noDenormals;
-                        single.processBlock(settings, singleBlock, slice(sidechain, start, size));
-                    }
-                    for (size_t ch = 0; ch < exactBlock.size(); ++ch)
-                    {
-                        std::copy(exactBlock[ch].begin(), exactBlock[ch].end(), exactOut[ch].begin() + start);
-                        std::copy(singleBlock[ch].begin(), singleBlock[ch].end(), singleOut[ch].begin() + start);
-                    }
-                });
-
-        double largestDifference = 0.0;
-        bool changed = false;
-        for (size_t ch = 0; ch < main.size(); ++ch)
+        const ScopedMathsPath usingPath(path);
+        ASSERT_TRUE(usingPath.isActive());
+        const bool standard = path == VectorMath::Path::standard;
+        double largestVectorDifference = 0.0;
+        for (const auto& c : cases)
         {
-            EXPECT_EQ(std::memcmp(main[ch].data(), singleOut[ch].data(), main[ch].size() * sizeof(float)), 0)
-                << "channel " << ch << " differs from the single-precision transcription";
-            for (size_t n = 0; n < main[ch].size(); ++n)
+            SCOPED_TRACE(testing::Message() << c.name << ", " << pathName << " maths");
+            K27CompressorAudioProcessor processor;
+            ASSERT_TRUE(setLayout(processor, c.numMain, c.numSidechain));
+            apply(processor, c.first);
+            processor.prepareToPlay(c.sampleRate, 512);
+
+            ReferenceChain<double> exact(c.sampleRate, readBack(processor));
+            ReferenceChain<float> single(c.sampleRate, readBack(processor));
+
+            int total = 0;
+            for (int b = 0; b < numBlocks; ++b)
+                total += blockSizes[static_cast<size_t>(b) % blockSizes.size()];
+            Channels main, sidechain;
+            const double signalRate = std::max(c.sampleRate, 8000.0);
+            for (int ch = 0; ch < c.numMain; ++ch)
+                main.push_back(programme(total, signalRate, static_cast<std::uint32_t>(ch + 1), 0.9f));
+            for (int ch = 0; ch < c.numSidechain; ++ch)
+                sidechain.push_back(programme(total, signalRate, static_cast<std::uint32_t>(ch + 7), 0.7f));
+            const auto input = main;
+
+            auto exactOut = convert<double>(main);
+            auto singleOut = main;
+            const auto exactSidechain = convert<double>(sidechain);
+
+            process(processor, main, sidechain, blockSizes,
+                    [&](int block, int start)
+                    {
+                        if (block == c.switchBlock && block > 0)
+                            apply(processor, c.then);
+                        const auto settings = readBack(processor);
+                        const int size =
+                            std::min(blockSizes[static_cast<size_t>(block) % blockSizes.size()], total - start);
+
+                        auto exactBlock = slice(exactOut, start, size);
+                        exact.processBlock(settings, exactBlock, slice(exactSidechain, start, size));
+                        auto singleBlock = slice(singleOut, start, size);
+                        {
+                            const juce::ScopedNoDenormals noDenormals;
+                            single.processBlock(settings, singleBlock, slice(sidechain, start, size));
+                        }
+                        for (size_t ch = 0; ch < exactBlock.size(); ++ch)
+                        {
+                            std::copy(exactBlock[ch].begin(), exactBlock[ch].end(), exactOut[ch].begin() + start);
+                            std::copy(singleBlock[ch].begin(), singleBlock[ch].end(), singleOut[ch].begin() + start);
+                        }
+                    });
+
+            double largestDifference = 0.0, fromSingle = 0.0;
+            bool changed = false;
+            for (size_t ch = 0; ch < main.size(); ++ch)
             {
-                largestDifference = std::max(largestDifference, std::abs(main[ch][n] - exactOut[ch][n]));
-                changed = changed || main[ch][n] != input[ch][n];
+                if (standard)
+                {
+                    EXPECT_EQ(std::memcmp(main[ch].data(), singleOut[ch].data(), main[ch].size() * sizeof(float)), 0)
+                        << "channel " << ch << " differs from the single-precision transcription";
+                }
+                for (size_t n = 0; n < main[ch].size(); ++n)
+                {
+                    largestDifference = std::max(largestDifference, std::abs(main[ch][n] - exactOut[ch][n]));
+                    fromSingle = std::max(fromSingle, std::abs(static_cast<double>(main[ch][n]) - singleOut[ch][n]));
+                    changed = changed || main[ch][n] != input[ch][n];
+                }
+            }
+            EXPECT_LT(largestDifference, 1e-4);
+            EXPECT_LT(fromSingle, 1e-5);
+            EXPECT_TRUE(changed);
+            largestVectorDifference = std::max(largestVectorDifference, fromSingle);
+
+            for (int slot = 0; slot < 2; ++slot)
+            {
+                const auto s = static_cast<size_t>(slot);
+                if (standard)
+                {
+                    EXPECT_EQ(processor.getInputPeak(slot), single.inputPeak[s]);
+                    EXPECT_EQ(processor.getOutputPeak(slot), single.outputPeak[s]);
+                }
+                EXPECT_NEAR(processor.getInputPeak(slot), single.inputPeak[s], 1e-6 * (1.0 + single.inputPeak[s]));
+                EXPECT_NEAR(processor.getOutputPeak(slot), single.outputPeak[s], 1e-5);
+                EXPECT_NEAR(processor.getInputPeak(slot), exact.inputPeak[s], 1e-5 * (1.0 + exact.inputPeak[s]));
+                EXPECT_NEAR(processor.getOutputPeak(slot), exact.outputPeak[s], 2e-4);
             }
         }
-        EXPECT_LT(largestDifference, 1e-4);
-        EXPECT_TRUE(changed);
-
-        for (int slot = 0; slot < 2; ++slot)
-        {
-            const auto s = static_cast<size_t>(slot);
-            EXPECT_EQ(processor.getInputPeak(slot), single.inputPeak[s]);
-            EXPECT_EQ(processor.getOutputPeak(slot), single.outputPeak[s]);
-            EXPECT_NEAR(processor.getInputPeak(slot), exact.inputPeak[s], 1e-5 * (1.0 + exact.inputPeak[s]));
-            EXPECT_NEAR(processor.getOutputPeak(slot), exact.outputPeak[s], 2e-4);
-        }
+        std::printf("%s maths: largest difference from the single-precision transcription %.3g\n", pathName,
+                    largestVectorDifference);
     }
 }
 
@@ -567,5 +589,80 @@ TEST(SignalChain, GainReductionReleasesToItsTarget)
         const auto to = static_cast<size_t>(length), from = to - static_cast<size_t>(c.rate * 0.1);
         const double measuredDb = -20.0 * std::log10(rms(main[0], from, to) / rms(input, from, to));
         EXPECT_NEAR(measuredDb, expected, 0.01);
+    }
+}
+
+// Vector maths against the standard functions: on full-scale programme the output stays within 1e-5
+// of what the standard functions give, sample by sample, in every setting; the static gain of a
+// steady compressed tone moves by less than 0.001 dB.
+TEST(SignalChain, VectorMathsStayWithTheStandardFunctions)
+{
+    struct MathsCase
+    {
+        const char* name;
+        ChainSettings settings;
+        int numSidechain;
+    };
+    ChainSettings everything;
+    everything.threshold = -34.0f;
+    everything.ratio = 8.0f;
+    everything.tubeDrive = 80.0f;
+    everything.tubeCharacter = 3.0f;
+    everything.mix = 85.0f;
+    everything.externalSidechain = 1.0f;
+    everything.autoGain = 1.0f;
+    everything.autoRelease = 1.0f;
+    everything.transformer = 1.0f;
+    const MathsCase cases[] = {
+        {"defaults", ChainSettings{}, 0},
+        {"every switch on, stereo sidechain", everything, 2},
+        {"input +18 dB, ratio 50", with(ChainSettings{}, [](auto& s) { s.input = 18.0f, s.ratio = 50.0f; }), 0}};
+    constexpr double rate = 48000.0;
+    constexpr int length = 96000;
+
+    auto render = [&](VectorMath::Path path, const ChainSettings& settings, int numSidechain, Channels main)
+    {
+        const ScopedMathsPath usingPath(path);
+        K27CompressorAudioProcessor processor;
+        EXPECT_TRUE(setLayout(processor, 2, numSidechain));
+        apply(processor, settings);
+        processor.prepareToPlay(rate, 512);
+        Channels sidechain;
+        for (int ch = 0; ch < numSidechain; ++ch)
+            sidechain.push_back(programme(length, rate, static_cast<std::uint32_t>(ch + 5), 1.0f));
+        process(processor, main, sidechain, {512, 97, 1024});
+        return main;
+    };
+
+    const Channels programmeIn{programme(length, rate, 1, 1.0f), programme(length, rate, 2, 1.0f)};
+    const Channels toneIn{sine(length, rate, 997.0, 0.5f), sine(length, rate, 997.0, 0.5f)};
+    const auto from = static_cast<size_t>(length / 2), to = static_cast<size_t>(length);
+    for (const auto& c : cases)
+    {
+        const auto standardProgramme = render(VectorMath::Path::standard, c.settings, c.numSidechain, programmeIn);
+        // The tone keys itself.
+        const auto toneSettings = with(c.settings, [](auto& s) { s.externalSidechain = 0.0f; });
+        const auto standardTone = render(VectorMath::Path::standard, toneSettings, 0, toneIn);
+        const double standardGainDb = 20.0 * std::log10(rms(standardTone[0], from, to) / rms(toneIn[0], from, to));
+        for (const auto& [pathName, path] : mathsPaths())
+        {
+            if (path == VectorMath::Path::standard)
+                continue;
+            SCOPED_TRACE(testing::Message() << c.name << ", " << pathName);
+            const auto vectorProgramme = render(path, c.settings, c.numSidechain, programmeIn);
+            double largest = 0.0;
+            for (size_t ch = 0; ch < 2; ++ch)
+                for (size_t n = 0; n < vectorProgramme[ch].size(); ++n)
+                    largest = std::max(
+                        largest, std::abs(static_cast<double>(vectorProgramme[ch][n]) - standardProgramme[ch][n]));
+            EXPECT_LT(largest, 1e-5);
+
+            const auto vectorTone = render(path, toneSettings, 0, toneIn);
+            const double gainDb = 20.0 * std::log10(rms(vectorTone[0], from, to) / rms(toneIn[0], from, to));
+            EXPECT_LT(standardGainDb, -3.0) << "the tone must be compressed";
+            EXPECT_NEAR(gainDb, standardGainDb, 0.001);
+            std::printf("%s, %s maths: programme within %.3g of the standard functions, tone gain %+.2e dB\n", c.name,
+                        pathName, largest, gainDb - standardGainDb);
+        }
     }
 }
