@@ -225,6 +225,12 @@ struct SignalChain::Chunk
     std::array<Samples, 2> reduction;
     std::array<Samples, 2> colourAmount;
     std::array<Samples, 2> wet;
+    // Intermediate results of the recursions, per channel.
+    std::array<Samples, 2> detectorInput;
+    std::array<Samples, 2> envelopeLevel;
+    std::array<Samples, 2> rmsLevel;
+    std::array<Samples, 2> target;
+    std::array<Samples, 2> lowpassed;
     // Work space of one stage and channel.
     std::array<Samples, 3> work;
 };
@@ -510,44 +516,72 @@ void SignalChain::runDetector(const ChannelIO& io, const BlockSettings& block, C
 {
     const auto& c = chunk.controls;
     const auto count = static_cast<size_t>(chunk.count);
-    auto& detectorInput = chunk.work[0];
-    auto& peak = chunk.work[1];
-    auto& rms = chunk.work[2];
     for (int ch = 0; ch < io.numMain; ++ch)
     {
         const auto slot = static_cast<size_t>(ch);
+        auto& detectorInput = chunk.detectorInput[slot];
         readSidechain(io, ch, chunk, detectorInput.data());
         const auto& first = chunk.firstStage[slot];
         for (size_t n = 0; n < count; ++n)
             detectorInput[n] = lerp(first[n], detectorInput[n], c.externalSidechain[n]);
+    }
 
-        // High-pass, rectifier, peak envelope and mean square, sample after sample.
-        float prevInput = hpfPrevInput[slot], prevOutput = hpfPrevOutput[slot];
-        float env = envelope[slot], square = meanSquare[slot];
-        for (size_t n = 0; n < count; ++n)
-        {
-            const float d = detectorInput[n];
-            const float filtered = onePoleHighPass(d, block.hpfAlpha, prevInput, prevOutput);
-            const float r = std::abs(lerp(d, filtered, c.detectorHpf[n]));
-            env = (env - r) * (r > env ? block.envelopeAttackCoeff : block.envelopeReleaseCoeff) + r;
-            square = (square - r * r) * block.rmsCoeff + r * r;
-            if (!allFinite({prevInput, prevOutput, env, square}))
-            {
-                // Only the detector restarts (its level reads 0); the gain reduction carries on.
-                prevInput = prevOutput = env = square = 0.0f;
-            }
-            peak[n] = env;
-            rms[n] = std::max(square, 0.0f);
-        }
-        hpfPrevInput[slot] = prevInput;
-        hpfPrevOutput[slot] = prevOutput;
-        envelope[slot] = env;
-        meanSquare[slot] = square;
+    if (io.numMain > 1)
+        followDetector<2>(block, chunk);
+    else
+        followDetector<1>(block, chunk);
 
+    for (size_t slot = 0; slot < static_cast<size_t>(io.numMain); ++slot)
+    {
+        auto& rms = chunk.rmsLevel[slot];
         VectorMath::sqrt(rms.data(), rms.data(), count);
+        const auto& peak = chunk.envelopeLevel[slot];
         auto& level = chunk.level[slot];
         for (size_t n = 0; n < count; ++n)
-            level[n] = peak[n] * 0.42f + rms[n] * 0.58f;
+        {
+            // A level that is not finite (a detector memory overflowed) reads as 0.
+            const float detected = peak[n] * 0.42f + rms[n] * 0.58f;
+            level[n] = std::isfinite(detected) ? detected : 0.0f;
+        }
+    }
+}
+
+// High-pass, rectifier, peak envelope and mean square, sample after sample; the channels' recursions
+// run side by side.
+template <size_t channels> void SignalChain::followDetector(const BlockSettings& block, Chunk& chunk)
+{
+    const auto count = static_cast<size_t>(chunk.count);
+    const auto& detectorHpf = chunk.controls.detectorHpf;
+    std::array<float, channels> prevInput, prevOutput, env, square;
+    for (size_t ch = 0; ch < channels; ++ch)
+    {
+        prevInput[ch] = hpfPrevInput[ch];
+        prevOutput[ch] = hpfPrevOutput[ch];
+        env[ch] = envelope[ch];
+        square[ch] = meanSquare[ch];
+    }
+    for (size_t n = 0; n < count; ++n)
+    {
+        for (size_t ch = 0; ch < channels; ++ch)
+        {
+            const float d = chunk.detectorInput[ch][n];
+            const float filtered = onePoleHighPass(d, block.hpfAlpha, prevInput[ch], prevOutput[ch]);
+            const float r = std::abs(lerp(d, filtered, detectorHpf[n]));
+            env[ch] = (env[ch] - r) * (r > env[ch] ? block.envelopeAttackCoeff : block.envelopeReleaseCoeff) + r;
+            square[ch] = (square[ch] - r * r) * block.rmsCoeff + r * r;
+            chunk.envelopeLevel[ch][n] = env[ch];
+            chunk.rmsLevel[ch][n] = std::max(square[ch], 0.0f);
+        }
+    }
+    for (size_t ch = 0; ch < channels; ++ch)
+    {
+        // Only the detector restarts when its memory is not finite; the gain reduction carries on.
+        if (!allFinite({prevInput[ch], prevOutput[ch], env[ch], square[ch]}))
+            prevInput[ch] = prevOutput[ch] = env[ch] = square[ch] = 0.0f;
+        hpfPrevInput[ch] = prevInput[ch];
+        hpfPrevOutput[ch] = prevOutput[ch];
+        envelope[ch] = env[ch];
+        meanSquare[ch] = square[ch];
     }
 }
 
@@ -555,7 +589,6 @@ void SignalChain::runGainComputer(const ChannelIO& io, const BlockSettings& bloc
 {
     const auto count = static_cast<size_t>(chunk.count);
     auto& maxLevel = chunk.work[0];
-    auto& target = chunk.work[1];
     for (size_t n = 0; n < count; ++n)
         maxLevel[n] = io.numMain > 1 ? std::max(chunk.level[0][n], chunk.level[1][n]) : chunk.level[0][n];
 
@@ -563,48 +596,67 @@ void SignalChain::runGainComputer(const ChannelIO& io, const BlockSettings& bloc
     {
         // Stereo link and the soft-knee target; no sample depends on another here.
         const auto& level = chunk.level[slot];
+        auto& target = chunk.target[slot];
         for (size_t n = 0; n < count; ++n)
             target[n] = (maxLevel[n] - level[n]) * block.stereoLinkAmount + level[n] + levelOffset;
         VectorMath::gainToDecibels(target.data(), target.data(), count, detectorFloorDb);
         for (size_t n = 0; n < count; ++n)
             target[n] = softKneeGainReduction(target[n], block.thresholdDb, block.kneeSlope);
+    }
 
-        smoothGainReduction(slot, block, chunk);
+    if (io.numMain > 1)
+        followGainReduction<2>(block, chunk);
+    else
+        followGainReduction<1>(block, chunk);
+
+    for (size_t slot = 0; slot < static_cast<size_t>(io.numMain); ++slot)
+    {
+        const auto& reduction = chunk.reduction[slot];
+        auto& g = chunk.colourAmount[slot];
+        for (size_t n = 0; n < count; ++n)
+            g[n] = clamp01(reduction[n] / 18.0f);
     }
 }
 
-void SignalChain::smoothGainReduction(size_t slot, const BlockSettings& block, Chunk& chunk)
+// Attack and release of the gain reduction, sample after sample; the channels' recursions run side by
+// side. The recursion runs in double precision: in single precision its steps would stall above the
+// target once they fall below the resolution of the reduction (long releases, high rates).
+template <size_t channels> void SignalChain::followGainReduction(const BlockSettings& block, Chunk& chunk)
 {
-    // Attack and release of the gain reduction, sample after sample. The recursion runs in double
-    // precision: in single precision its steps would stall above the target once they fall below the
-    // resolution of the reduction (long releases, high rates).
     const auto count = static_cast<size_t>(chunk.count);
-    const auto& target = chunk.work[1];
     const auto& autoRelease = chunk.controls.autoRelease;
-    auto& out = chunk.reduction[slot];
-    double reduction = gainReductionDb[slot];
+    std::array<double, channels> reduction;
+    for (size_t ch = 0; ch < channels; ++ch)
+        reduction[ch] = gainReductionDb[ch];
+
     for (size_t n = 0; n < count; ++n)
     {
-        const float present = static_cast<float>(reduction);
-        const float coeff =
-            target[n] > reduction ? block.gainAttackCoeff : releaseCoefficient(present, block, autoRelease[n]);
-        reduction = (reduction - target[n]) * coeff + target[n];
-        if (!std::isfinite(reduction))
-            reduction = 0.0;
-        out[n] = static_cast<float>(reduction);
+        for (size_t ch = 0; ch < channels; ++ch)
+        {
+            const float target = chunk.target[ch][n];
+            // With auto release fully off the release factor is exactly 1.
+            const float coeff = target > reduction[ch] ? block.gainAttackCoeff
+                                : chunk.controls.anyAutoRelease
+                                    ? releaseCoefficient(static_cast<float>(reduction[ch]), block, autoRelease[n])
+                                    : block.unityReleaseCoeff;
+            reduction[ch] = (reduction[ch] - target) * coeff + target;
+            chunk.reduction[ch][n] = static_cast<float>(reduction[ch]);
+        }
     }
-    gainReductionDb[slot] = reduction;
-
-    auto& g = chunk.colourAmount[slot];
-    for (size_t n = 0; n < count; ++n)
-        g[n] = clamp01(out[n] / 18.0f);
+    for (size_t ch = 0; ch < channels; ++ch)
+        gainReductionDb[ch] = std::isfinite(reduction[ch]) ? reduction[ch] : 0.0;
 }
 
 void SignalChain::runColourStages(const ChannelIO& io, const BlockSettings& block, Chunk& chunk)
 {
     for (size_t slot = 0; slot < static_cast<size_t>(io.numMain); ++slot)
-    {
         applyGainReduction(slot, chunk);
+    if (io.numMain > 1)
+        followTransformerLowpass<2>(chunk);
+    else
+        followTransformerLowpass<1>(chunk);
+    for (size_t slot = 0; slot < static_cast<size_t>(io.numMain); ++slot)
+    {
         runTransformer(slot, chunk);
         runSecondTubeStage(slot, block, chunk);
         runSoftClipper(slot, chunk);
@@ -636,29 +688,39 @@ void SignalChain::applyGainReduction(size_t slot, Chunk& chunk)
             y[n] = y[n] * gain[n];
 }
 
+// The transformer's low-pass follows the signal whatever the switch; the channels' recursions run
+// side by side.
+template <size_t channels> void SignalChain::followTransformerLowpass(Chunk& chunk)
+{
+    const auto count = static_cast<size_t>(chunk.count);
+    std::array<float, channels> lowpass;
+    for (size_t ch = 0; ch < channels; ++ch)
+        lowpass[ch] = transformerLowpass[ch];
+    for (size_t n = 0; n < count; ++n)
+    {
+        for (size_t ch = 0; ch < channels; ++ch)
+        {
+            lowpass[ch] = (chunk.wet[ch][n] - lowpass[ch]) * 0.075f + lowpass[ch];
+            chunk.lowpassed[ch][n] = lowpass[ch];
+        }
+    }
+    for (size_t ch = 0; ch < channels; ++ch)
+        transformerLowpass[ch] = std::isfinite(lowpass[ch]) ? lowpass[ch] : 0.0f;
+}
+
 void SignalChain::runTransformer(size_t slot, Chunk& chunk)
 {
     const auto& c = chunk.controls;
     const auto count = static_cast<size_t>(chunk.count);
     const auto& g = chunk.colourAmount[slot];
+    const auto& lowpassed = chunk.lowpassed[slot];
     auto& y = chunk.wet[slot];
-    auto& lowpassed = chunk.work[0];
     auto& curve = chunk.work[1];
 
-    // The low-pass follows the signal whatever the switch.
-    float lowpass = transformerLowpass[slot];
+    // Fully off, a non-zero sample passes as it is (a zero still takes the crossfade's exact sum).
     bool anyZero = false;
     for (size_t n = 0; n < count; ++n)
-    {
-        lowpass = (y[n] - lowpass) * 0.075f + lowpass;
-        lowpassed[n] = lowpass;
-        if (!std::isfinite(lowpass))
-            lowpass = 0.0f;
         anyZero = anyZero || y[n] == 0.0f;
-    }
-    transformerLowpass[slot] = lowpass;
-
-    // Fully off, a non-zero sample passes as it is (a zero still takes the crossfade's exact sum).
     if (!c.anyTransformer && !anyZero)
         return;
     for (size_t n = 0; n < count; ++n)
@@ -725,32 +787,50 @@ void SignalChain::runSoftClipper(size_t slot, Chunk& chunk)
 
 void SignalChain::runOutputStage(const ChannelIO& io, const BlockSettings& block, Chunk& chunk, ChainScratch& scratch)
 {
+    if (io.numMain > 1)
+        followDcBlocker<2>(block, chunk);
+    else
+        followDcBlocker<1>(block, chunk);
+
     const auto& power = chunk.controls.power;
     const auto count = static_cast<size_t>(chunk.count);
     for (size_t slot = 0; slot < static_cast<size_t>(io.numMain); ++slot)
     {
         float* output = io.main[slot] + chunk.start;
-        const auto& wet = chunk.wet[slot];
+        const auto& blocked = chunk.wet[slot];
         const auto& dry = chunk.dry[slot];
-        float prevInput = dcPrevInput[slot], prevOutput = dcPrevOutput[slot];
         for (size_t n = 0; n < count; ++n)
         {
-            const float blocked = onePoleHighPass(wet[n], block.dcAlpha, prevInput, prevOutput);
-            const float mixed = ((blocked - dry[n]) * block.mixAmount + dry[n]) * block.outputGain;
+            const float mixed = ((blocked[n] - dry[n]) * block.mixAmount + dry[n]) * block.outputGain;
             // Fully off leaves the input itself, whatever the chain computed; otherwise nothing that
             // is not finite reaches the output.
-            if (power[n] != 0.0f)
-            {
-                const float out = (mixed - dry[n]) * power[n] + dry[n];
-                output[n] = std::isfinite(out) ? out : 0.0f;
-            }
-            if (!allFinite({prevInput, prevOutput}))
-                prevInput = prevOutput = 0.0f;
+            const float out = (mixed - dry[n]) * power[n] + dry[n];
+            output[n] = power[n] == 0.0f ? output[n] : (std::isfinite(out) ? out : 0.0f);
         }
-        dcPrevInput[slot] = prevInput;
-        dcPrevOutput[slot] = prevOutput;
         for (size_t n = 0; n < count; ++n)
             trackPeak(scratch.outputMaximum[slot], output[n]);
+    }
+}
+
+// The 7 Hz DC blocker, sample after sample; the channels' recursions run side by side.
+template <size_t channels> void SignalChain::followDcBlocker(const BlockSettings& block, Chunk& chunk)
+{
+    const auto count = static_cast<size_t>(chunk.count);
+    std::array<float, channels> prevInput, prevOutput;
+    for (size_t ch = 0; ch < channels; ++ch)
+    {
+        prevInput[ch] = dcPrevInput[ch];
+        prevOutput[ch] = dcPrevOutput[ch];
+    }
+    for (size_t n = 0; n < count; ++n)
+        for (size_t ch = 0; ch < channels; ++ch)
+            chunk.wet[ch][n] = onePoleHighPass(chunk.wet[ch][n], block.dcAlpha, prevInput[ch], prevOutput[ch]);
+    for (size_t ch = 0; ch < channels; ++ch)
+    {
+        if (!allFinite({prevInput[ch], prevOutput[ch]}))
+            prevInput[ch] = prevOutput[ch] = 0.0f;
+        dcPrevInput[ch] = prevInput[ch];
+        dcPrevOutput[ch] = prevOutput[ch];
     }
 }
 

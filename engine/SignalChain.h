@@ -109,10 +109,13 @@ private:
     void runInputStage(const ChannelIO& io, const BlockSettings& block, Chunk& chunk, ChainScratch& scratch);
     void runDetector(const ChannelIO& io, const BlockSettings& block, Chunk& chunk);
     void runGainComputer(const ChannelIO& io, const BlockSettings& block, Chunk& chunk);
-    void smoothGainReduction(size_t slot, const BlockSettings& block, Chunk& chunk);
+    template <size_t channels> void followDetector(const BlockSettings& block, Chunk& chunk);
+    template <size_t channels> void followGainReduction(const BlockSettings& block, Chunk& chunk);
+    template <size_t channels> void followTransformerLowpass(Chunk& chunk);
+    template <size_t channels> void followDcBlocker(const BlockSettings& block, Chunk& chunk);
     void runColourStages(const ChannelIO& io, const BlockSettings& block, Chunk& chunk);
     static void applyGainReduction(size_t slot, Chunk& chunk);
-    void runTransformer(size_t slot, Chunk& chunk);
+    static void runTransformer(size_t slot, Chunk& chunk);
     static void runSecondTubeStage(size_t slot, const BlockSettings& block, Chunk& chunk);
     static void runSoftClipper(size_t slot, Chunk& chunk);
     void runOutputStage(const ChannelIO& io, const BlockSettings& block, Chunk& chunk, ChainScratch& scratch);
