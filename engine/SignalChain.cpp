@@ -118,12 +118,26 @@ float softKneeGainReduction(float levelDb, float thresholdDb, float slope)
     return (over + halfKnee) * slope * (over + halfKnee) / (2.0f * kneeDb);
 }
 
-// Keeps the largest finite magnitude; a sample that is not finite leaves the meter alone.
-void trackPeak(float& blockMaximum, float sample)
+// x itself when finite, else 0.
+float finiteOrZero(float x)
 {
-    const float magnitude = std::abs(sample);
-    if (magnitude > blockMaximum && magnitude <= std::numeric_limits<float>::max())
-        blockMaximum = magnitude;
+    return std::abs(x) <= std::numeric_limits<float>::max() ? x : 0.0f;
+}
+
+// Keeps the largest finite magnitude of the samples; a sample that is not finite leaves the meter
+// alone. Eight running maxima side by side, so that the loop runs several samples at a time.
+void trackPeak(float& blockMaximum, const float* samples, size_t count)
+{
+    constexpr size_t lanes = 8;
+    std::array<float, lanes> largest{};
+    size_t n = 0;
+    for (; n + lanes <= count; n += lanes)
+        for (size_t i = 0; i < lanes; ++i)
+            largest[i] = std::max(largest[i], std::abs(finiteOrZero(samples[n + i])));
+    for (; n < count; ++n)
+        largest[0] = std::max(largest[0], std::abs(finiteOrZero(samples[n])));
+    for (const float m : largest)
+        blockMaximum = std::max(blockMaximum, m);
 }
 
 bool allFinite(std::initializer_list<float> values)
@@ -470,8 +484,7 @@ void SignalChain::runInputStage(const ChannelIO& io, const BlockSettings& block,
             x[n] = usableOrSilence(gained);
             dry[n] = x[n] == gained ? input[n] : 0.0f;
         }
-        for (size_t n = 0; n < count; ++n)
-            trackPeak(scratch.inputMaximum[slot], x[n]);
+        trackPeak(scratch.inputMaximum[slot], x.data(), count);
 
         // First tube stage.
         for (size_t n = 0; n < count; ++n)
@@ -804,11 +817,10 @@ void SignalChain::runOutputStage(const ChannelIO& io, const BlockSettings& block
             const float mixed = ((blocked[n] - dry[n]) * block.mixAmount + dry[n]) * block.outputGain;
             // Fully off leaves the input itself, whatever the chain computed; otherwise nothing that
             // is not finite reaches the output.
-            const float out = (mixed - dry[n]) * power[n] + dry[n];
-            output[n] = power[n] == 0.0f ? output[n] : (std::isfinite(out) ? out : 0.0f);
+            const float out = finiteOrZero((mixed - dry[n]) * power[n] + dry[n]);
+            output[n] = power[n] == 0.0f ? output[n] : out;
         }
-        for (size_t n = 0; n < count; ++n)
-            trackPeak(scratch.outputMaximum[slot], output[n]);
+        trackPeak(scratch.outputMaximum[slot], output, count);
     }
 }
 

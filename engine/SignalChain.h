@@ -90,7 +90,7 @@ private:
         RawParameter softClipper;
     };
 
-    static constexpr int chunkCapacity = 64;
+    static constexpr int chunkCapacity = 128;
     struct BlockSettings; // values read and derived once per block
     struct ChunkControls; // the smoothed controls and tube tables of a stretch, sample by sample
     struct ChainScratch;  // per-block caches and the block's peak maxima
