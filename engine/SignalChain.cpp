@@ -470,31 +470,38 @@ void SignalChain::prepareChunkControls(Chunk& chunk, const BlockSettings& block,
 
 void SignalChain::runInputStage(const ChannelIO& io, const BlockSettings& block, Chunk& chunk, ChainScratch& scratch)
 {
+    // The stretch's arrays never overlap each other or the buffer.
     const auto& c = chunk.controls;
     const auto count = static_cast<size_t>(chunk.count);
-    auto& x = chunk.work[0];
-    auto& curve = chunk.work[1];
+    const float* __restrict firstK = c.firstK.data();
+    const float* __restrict bias = c.bias.data();
+    const float* __restrict tanhBias = c.tanhBias.data();
+    const float* __restrict firstNormaliser = c.firstNormaliser.data();
+    const float* __restrict firstWeight = c.firstWeight.data();
+    float* __restrict x = chunk.work[0].data();
+    float* __restrict curve = chunk.work[1].data();
+    const float inputGain = block.inputGain;
     for (size_t slot = 0; slot < static_cast<size_t>(io.numMain); ++slot)
     {
-        const float* input = io.main[slot] + chunk.start;
-        auto& dry = chunk.dry[slot];
+        const float* __restrict input = io.main[slot] + chunk.start;
+        float* __restrict dry = chunk.dry[slot].data();
         for (size_t n = 0; n < count; ++n)
         {
-            const float gained = input[n] * block.inputGain;
+            const float gained = input[n] * inputGain;
             x[n] = usableOrSilence(gained);
             dry[n] = x[n] == gained ? input[n] : 0.0f;
         }
-        trackPeak(scratch.inputMaximum[slot], x.data(), count);
+        trackPeak(scratch.inputMaximum[slot], x, count);
 
         // First tube stage.
         for (size_t n = 0; n < count; ++n)
-            curve[n] = c.firstK[n] * x[n] + c.bias[n];
-        VectorMath::tanh(curve.data(), curve.data(), count);
-        auto& first = chunk.firstStage[slot];
+            curve[n] = firstK[n] * x[n] + bias[n];
+        VectorMath::tanh(curve, curve, count);
+        float* __restrict first = chunk.firstStage[slot].data();
         for (size_t n = 0; n < count; ++n)
         {
-            const float shaped = (curve[n] - c.tanhBias[n]) * c.firstNormaliser[n];
-            first[n] = (shaped - x[n]) * c.firstWeight[n] + x[n];
+            const float shaped = (curve[n] - tanhBias[n]) * firstNormaliser[n];
+            first[n] = (shaped - x[n]) * firstWeight[n] + x[n];
         }
     }
 }
@@ -527,16 +534,16 @@ void SignalChain::readSidechain(const ChannelIO& io, int channel, const Chunk& c
 
 void SignalChain::runDetector(const ChannelIO& io, const BlockSettings& block, Chunk& chunk)
 {
-    const auto& c = chunk.controls;
     const auto count = static_cast<size_t>(chunk.count);
+    const float* __restrict external = chunk.controls.externalSidechain.data();
     for (int ch = 0; ch < io.numMain; ++ch)
     {
         const auto slot = static_cast<size_t>(ch);
-        auto& detectorInput = chunk.detectorInput[slot];
-        readSidechain(io, ch, chunk, detectorInput.data());
-        const auto& first = chunk.firstStage[slot];
+        float* __restrict detectorInput = chunk.detectorInput[slot].data();
+        readSidechain(io, ch, chunk, detectorInput);
+        const float* __restrict first = chunk.firstStage[slot].data();
         for (size_t n = 0; n < count; ++n)
-            detectorInput[n] = lerp(first[n], detectorInput[n], c.externalSidechain[n]);
+            detectorInput[n] = lerp(first[n], detectorInput[n], external[n]);
     }
 
     if (io.numMain > 1)
@@ -546,15 +553,14 @@ void SignalChain::runDetector(const ChannelIO& io, const BlockSettings& block, C
 
     for (size_t slot = 0; slot < static_cast<size_t>(io.numMain); ++slot)
     {
-        auto& rms = chunk.rmsLevel[slot];
-        VectorMath::sqrt(rms.data(), rms.data(), count);
-        const auto& peak = chunk.envelopeLevel[slot];
-        auto& level = chunk.level[slot];
+        float* __restrict rms = chunk.rmsLevel[slot].data();
+        VectorMath::sqrt(rms, rms, count);
+        const float* __restrict peak = chunk.envelopeLevel[slot].data();
+        float* __restrict level = chunk.level[slot].data();
         for (size_t n = 0; n < count; ++n)
         {
             // A level that is not finite (a detector memory overflowed) reads as 0.
-            const float detected = peak[n] * 0.42f + rms[n] * 0.58f;
-            level[n] = std::isfinite(detected) ? detected : 0.0f;
+            level[n] = finiteOrZero(peak[n] * 0.42f + rms[n] * 0.58f);
         }
     }
 }
@@ -564,7 +570,9 @@ void SignalChain::runDetector(const ChannelIO& io, const BlockSettings& block, C
 template <size_t channels> void SignalChain::followDetector(const BlockSettings& block, Chunk& chunk)
 {
     const auto count = static_cast<size_t>(chunk.count);
-    const auto& detectorHpf = chunk.controls.detectorHpf;
+    const float* __restrict detectorHpf = chunk.controls.detectorHpf.data();
+    const float alpha = block.hpfAlpha, attack = block.envelopeAttackCoeff, release = block.envelopeReleaseCoeff,
+                rmsCoeff = block.rmsCoeff;
     std::array<float, channels> prevInput, prevOutput, env, square;
     for (size_t ch = 0; ch < channels; ++ch)
     {
@@ -578,10 +586,10 @@ template <size_t channels> void SignalChain::followDetector(const BlockSettings&
         for (size_t ch = 0; ch < channels; ++ch)
         {
             const float d = chunk.detectorInput[ch][n];
-            const float filtered = onePoleHighPass(d, block.hpfAlpha, prevInput[ch], prevOutput[ch]);
+            const float filtered = onePoleHighPass(d, alpha, prevInput[ch], prevOutput[ch]);
             const float r = std::abs(lerp(d, filtered, detectorHpf[n]));
-            env[ch] = (env[ch] - r) * (r > env[ch] ? block.envelopeAttackCoeff : block.envelopeReleaseCoeff) + r;
-            square[ch] = (square[ch] - r * r) * block.rmsCoeff + r * r;
+            env[ch] = (env[ch] - r) * (r > env[ch] ? attack : release) + r;
+            square[ch] = (square[ch] - r * r) * rmsCoeff + r * r;
             chunk.envelopeLevel[ch][n] = env[ch];
             chunk.rmsLevel[ch][n] = std::max(square[ch], 0.0f);
         }
@@ -601,20 +609,23 @@ template <size_t channels> void SignalChain::followDetector(const BlockSettings&
 void SignalChain::runGainComputer(const ChannelIO& io, const BlockSettings& block, Chunk& chunk)
 {
     const auto count = static_cast<size_t>(chunk.count);
-    auto& maxLevel = chunk.work[0];
+    float* __restrict maxLevel = chunk.work[0].data();
+    const float* __restrict level0 = chunk.level[0].data();
+    const float* __restrict level1 = chunk.level[1].data();
     for (size_t n = 0; n < count; ++n)
-        maxLevel[n] = io.numMain > 1 ? std::max(chunk.level[0][n], chunk.level[1][n]) : chunk.level[0][n];
+        maxLevel[n] = io.numMain > 1 ? std::max(level0[n], level1[n]) : level0[n];
 
+    const float link = block.stereoLinkAmount, thresholdDb = block.thresholdDb, kneeSlope = block.kneeSlope;
     for (size_t slot = 0; slot < static_cast<size_t>(io.numMain); ++slot)
     {
         // Stereo link and the soft-knee target; no sample depends on another here.
-        const auto& level = chunk.level[slot];
-        auto& target = chunk.target[slot];
+        const float* __restrict level = chunk.level[slot].data();
+        float* __restrict target = chunk.target[slot].data();
         for (size_t n = 0; n < count; ++n)
-            target[n] = (maxLevel[n] - level[n]) * block.stereoLinkAmount + level[n] + levelOffset;
-        VectorMath::gainToDecibels(target.data(), target.data(), count, detectorFloorDb);
+            target[n] = (maxLevel[n] - level[n]) * link + level[n] + levelOffset;
+        VectorMath::gainToDecibels(target, target, count, detectorFloorDb);
         for (size_t n = 0; n < count; ++n)
-            target[n] = softKneeGainReduction(target[n], block.thresholdDb, block.kneeSlope);
+            target[n] = softKneeGainReduction(target[n], thresholdDb, kneeSlope);
     }
 
     if (io.numMain > 1)
@@ -624,8 +635,8 @@ void SignalChain::runGainComputer(const ChannelIO& io, const BlockSettings& bloc
 
     for (size_t slot = 0; slot < static_cast<size_t>(io.numMain); ++slot)
     {
-        const auto& reduction = chunk.reduction[slot];
-        auto& g = chunk.colourAmount[slot];
+        const float* __restrict reduction = chunk.reduction[slot].data();
+        float* __restrict g = chunk.colourAmount[slot].data();
         for (size_t n = 0; n < count; ++n)
             g[n] = clamp01(reduction[n] / 18.0f);
     }
@@ -681,24 +692,24 @@ void SignalChain::applyGainReduction(size_t slot, Chunk& chunk)
     // The reduction and, with auto gain, a third of it given back.
     const auto& c = chunk.controls;
     const auto count = static_cast<size_t>(chunk.count);
-    const auto& reduction = chunk.reduction[slot];
-    const auto& first = chunk.firstStage[slot];
-    auto& y = chunk.wet[slot];
-    auto& gain = chunk.work[0];
+    const float* __restrict reduction = chunk.reduction[slot].data();
+    const float* __restrict first = chunk.firstStage[slot].data();
+    const float* __restrict autoGain = c.autoGain.data();
+    float* __restrict y = chunk.wet[slot].data();
+    float* __restrict gain = chunk.work[0].data();
     for (size_t n = 0; n < count; ++n)
         gain[n] = -reduction[n];
-    VectorMath::decibelsToGain(gain.data(), gain.data(), count);
+    VectorMath::decibelsToGain(gain, gain, count);
     for (size_t n = 0; n < count; ++n)
         y[n] = first[n] * gain[n];
 
     if (!c.anyAutoGain)
         return;
     for (size_t n = 0; n < count; ++n)
-        gain[n] = reduction[n] * 0.33f * c.autoGain[n];
-    VectorMath::decibelsToGain(gain.data(), gain.data(), count);
+        gain[n] = reduction[n] * 0.33f * autoGain[n];
+    VectorMath::decibelsToGain(gain, gain, count);
     for (size_t n = 0; n < count; ++n)
-        if (c.autoGain[n] != 0.0f) // fully off, the make-up gain is exactly 1
-            y[n] = y[n] * gain[n];
+        y[n] = autoGain[n] != 0.0f ? y[n] * gain[n] : y[n]; // fully off, the make-up gain is exactly 1
 }
 
 // The transformer's low-pass follows the signal whatever the switch; the channels' recursions run
@@ -725,24 +736,25 @@ void SignalChain::runTransformer(size_t slot, Chunk& chunk)
 {
     const auto& c = chunk.controls;
     const auto count = static_cast<size_t>(chunk.count);
-    const auto& g = chunk.colourAmount[slot];
-    const auto& lowpassed = chunk.lowpassed[slot];
-    auto& y = chunk.wet[slot];
-    auto& curve = chunk.work[1];
+    const float* __restrict g = chunk.colourAmount[slot].data();
+    const float* __restrict lowpassed = chunk.lowpassed[slot].data();
+    const float* __restrict transformer = c.transformer.data();
+    float* __restrict y = chunk.wet[slot].data();
+    float* __restrict curve = chunk.work[1].data();
 
     // Fully off, a non-zero sample passes as it is (a zero still takes the crossfade's exact sum).
-    bool anyZero = false;
+    int zeros = 0;
     for (size_t n = 0; n < count; ++n)
-        anyZero = anyZero || y[n] == 0.0f;
-    if (!c.anyTransformer && !anyZero)
+        zeros += y[n] == 0.0f ? 1 : 0;
+    if (!c.anyTransformer && zeros == 0)
         return;
     for (size_t n = 0; n < count; ++n)
         curve[n] = ((g[n] * 0.1f + 0.1f) * lowpassed[n] + y[n]) * (g[n] * 0.6f + 1.0f);
-    VectorMath::tanh(curve.data(), curve.data(), count);
+    VectorMath::tanh(curve, curve, count);
     for (size_t n = 0; n < count; ++n)
     {
         const float shaped = (curve[n] - y[n]) * (g[n] * 0.18f + 0.1f) + y[n];
-        const float t = c.transformer[n];
+        const float t = transformer[n];
         y[n] = t == 0.0f && y[n] != 0.0f ? y[n] : lerp(y[n], shaped, t);
     }
 }
@@ -750,28 +762,34 @@ void SignalChain::runTransformer(size_t slot, Chunk& chunk)
 void SignalChain::runSecondTubeStage(size_t slot, const BlockSettings& block, Chunk& chunk)
 {
     // Driven harder as the gain reduction grows, then brought back to level and compensated.
+    // The stretch's arrays never overlap.
     const auto& c = chunk.controls;
     const auto count = static_cast<size_t>(chunk.count);
-    const auto& g = chunk.colourAmount[slot];
-    auto& y = chunk.wet[slot];
-    auto& pre = chunk.work[0];
-    auto& k = chunk.work[1];
-    auto& curve = chunk.work[2];
+    const float* __restrict g = chunk.colourAmount[slot].data();
+    const float* __restrict driveScale = c.driveScale.data();
+    const float* __restrict bias = c.bias.data();
+    const float* __restrict tanhBias = c.tanhBias.data();
+    const float* __restrict amount = c.amount.data();
+    float* __restrict y = chunk.wet[slot].data();
+    float* __restrict pre = chunk.work[0].data();
+    float* __restrict k = chunk.work[1].data();
+    float* __restrict curve = chunk.work[2].data();
     const float e = limit(0.0f, 1.65f, block.stage2Drive);
+    const float drive = block.driveAmount, compensation = block.compensationGain;
     for (size_t n = 0; n < count; ++n)
     {
-        pre[n] = (g[n] * 0.5f + 0.36f) * block.driveAmount + 1.0f;
-        k[n] = (g[n] * 1.2f + 2.3f) * e * c.driveScale[n] + 1.0f;
-        curve[n] = k[n] * (y[n] * pre[n]) + c.bias[n];
+        pre[n] = (g[n] * 0.5f + 0.36f) * drive + 1.0f;
+        k[n] = (g[n] * 1.2f + 2.3f) * e * driveScale[n] + 1.0f;
+        curve[n] = k[n] * (y[n] * pre[n]) + bias[n];
     }
-    VectorMath::tanh(curve.data(), curve.data(), count);
+    VectorMath::tanh(curve, curve, count);
     for (size_t n = 0; n < count; ++n)
     {
         const float x = y[n] * pre[n];
         const float normaliser = 1.0f / ((k[n] - 1.0f) * 0.14f + 1.0f);
-        const float weight = limit(0.0f, 0.9f, ((e * 0.92f + 0.4f) + g[n] * 0.22f) * c.amount[n]);
-        const float shaped = (curve[n] - c.tanhBias[n]) * normaliser;
-        y[n] = ((shaped - x) * weight + x) / pre[n] * block.compensationGain;
+        const float weight = limit(0.0f, 0.9f, ((e * 0.92f + 0.4f) + g[n] * 0.22f) * amount[n]);
+        const float shaped = (curve[n] - tanhBias[n]) * normaliser;
+        y[n] = ((shaped - x) * weight + x) / pre[n] * compensation;
     }
 }
 
@@ -780,20 +798,21 @@ void SignalChain::runSoftClipper(size_t slot, Chunk& chunk)
     // Crossfaded in by its switch; fully off, its crossfade adds an exact zero.
     const auto& c = chunk.controls;
     const auto count = static_cast<size_t>(chunk.count);
-    auto& y = chunk.wet[slot];
+    float* __restrict y = chunk.wet[slot].data();
     if (!c.anySoftClipper)
     {
         for (size_t n = 0; n < count; ++n)
             y[n] = y[n] + 0.0f;
         return;
     }
-    auto& curve = chunk.work[0];
+    const float* __restrict softClipper = c.softClipper.data();
+    float* __restrict curve = chunk.work[0].data();
     for (size_t n = 0; n < count; ++n)
         curve[n] = y[n] * 1.16f;
-    VectorMath::tanh(curve.data(), curve.data(), count);
+    VectorMath::tanh(curve, curve, count);
     for (size_t n = 0; n < count; ++n)
     {
-        const float k = c.softClipper[n];
+        const float k = softClipper[n];
         y[n] = k == 0.0f ? y[n] + 0.0f : (curve[n] * 0.96f - y[n]) * k + y[n];
     }
 }
@@ -805,16 +824,17 @@ void SignalChain::runOutputStage(const ChannelIO& io, const BlockSettings& block
     else
         followDcBlocker<1>(block, chunk);
 
-    const auto& power = chunk.controls.power;
     const auto count = static_cast<size_t>(chunk.count);
+    const float* __restrict power = chunk.controls.power.data();
+    const float mix = block.mixAmount, outputGain = block.outputGain;
     for (size_t slot = 0; slot < static_cast<size_t>(io.numMain); ++slot)
     {
-        float* output = io.main[slot] + chunk.start;
-        const auto& blocked = chunk.wet[slot];
-        const auto& dry = chunk.dry[slot];
+        float* __restrict output = io.main[slot] + chunk.start;
+        const float* __restrict blocked = chunk.wet[slot].data();
+        const float* __restrict dry = chunk.dry[slot].data();
         for (size_t n = 0; n < count; ++n)
         {
-            const float mixed = ((blocked[n] - dry[n]) * block.mixAmount + dry[n]) * block.outputGain;
+            const float mixed = ((blocked[n] - dry[n]) * mix + dry[n]) * outputGain;
             // Fully off leaves the input itself, whatever the chain computed; otherwise nothing that
             // is not finite reaches the output.
             const float out = finiteOrZero((mixed - dry[n]) * power[n] + dry[n]);
@@ -828,6 +848,7 @@ void SignalChain::runOutputStage(const ChannelIO& io, const BlockSettings& block
 template <size_t channels> void SignalChain::followDcBlocker(const BlockSettings& block, Chunk& chunk)
 {
     const auto count = static_cast<size_t>(chunk.count);
+    const float alpha = block.dcAlpha;
     std::array<float, channels> prevInput, prevOutput;
     for (size_t ch = 0; ch < channels; ++ch)
     {
@@ -836,7 +857,7 @@ template <size_t channels> void SignalChain::followDcBlocker(const BlockSettings
     }
     for (size_t n = 0; n < count; ++n)
         for (size_t ch = 0; ch < channels; ++ch)
-            chunk.wet[ch][n] = onePoleHighPass(chunk.wet[ch][n], block.dcAlpha, prevInput[ch], prevOutput[ch]);
+            chunk.wet[ch][n] = onePoleHighPass(chunk.wet[ch][n], alpha, prevInput[ch], prevOutput[ch]);
     for (size_t ch = 0; ch < channels; ++ch)
     {
         if (!allFinite({prevInput[ch], prevOutput[ch]}))
