@@ -628,10 +628,11 @@ void SignalChain::runGainComputer(const ChannelIO& io, const BlockSettings& bloc
             target[n] = softKneeGainReduction(target[n], thresholdDb, kneeSlope);
     }
 
+    const bool autoRelease = chunk.controls.anyAutoRelease;
     if (io.numMain > 1)
-        followGainReduction<2>(block, chunk);
+        autoRelease ? followGainReduction<2, true>(block, chunk) : followGainReduction<2, false>(block, chunk);
     else
-        followGainReduction<1>(block, chunk);
+        autoRelease ? followGainReduction<1, true>(block, chunk) : followGainReduction<1, false>(block, chunk);
 
     for (size_t slot = 0; slot < static_cast<size_t>(io.numMain); ++slot)
     {
@@ -645,13 +646,22 @@ void SignalChain::runGainComputer(const ChannelIO& io, const BlockSettings& bloc
 // Attack and release of the gain reduction, sample after sample; the channels' recursions run side by
 // side. The recursion runs in double precision: in single precision its steps would stall above the
 // target once they fall below the resolution of the reduction (long releases, high rates).
-template <size_t channels> void SignalChain::followGainReduction(const BlockSettings& block, Chunk& chunk)
+template <size_t channels, bool autoRelease>
+void SignalChain::followGainReduction(const BlockSettings& block, Chunk& chunk)
 {
     const auto count = static_cast<size_t>(chunk.count);
-    const auto& autoRelease = chunk.controls.autoRelease;
+    const float* __restrict releaseControl = chunk.controls.autoRelease.data();
+    const float attack = block.gainAttackCoeff, unityRelease = block.unityReleaseCoeff;
     std::array<double, channels> reduction;
+    // The last release factor and its coefficient, per channel: the factor repeats whenever the
+    // reduction is at 14 dB or more (or none), and the exponential need not be worked out again.
+    std::array<float, channels> lastFactor, lastCoeff;
     for (size_t ch = 0; ch < channels; ++ch)
+    {
         reduction[ch] = gainReductionDb[ch];
+        lastFactor[ch] = 1.0f;
+        lastCoeff[ch] = unityRelease;
+    }
 
     for (size_t n = 0; n < count; ++n)
     {
@@ -659,10 +669,17 @@ template <size_t channels> void SignalChain::followGainReduction(const BlockSett
         {
             const float target = chunk.target[ch][n];
             // With auto release fully off the release factor is exactly 1.
-            const float coeff = target > reduction[ch] ? block.gainAttackCoeff
-                                : chunk.controls.anyAutoRelease
-                                    ? releaseCoefficient(static_cast<float>(reduction[ch]), block, autoRelease[n])
-                                    : block.unityReleaseCoeff;
+            float coeff = target > reduction[ch] ? attack : unityRelease;
+            if (autoRelease && !(target > reduction[ch]))
+            {
+                const float factor = releaseFactor(static_cast<float>(reduction[ch]), releaseControl[n]);
+                if (!(factor == lastFactor[ch]))
+                {
+                    lastFactor[ch] = factor;
+                    lastCoeff[ch] = releaseCoefficient(factor, block);
+                }
+                coeff = lastCoeff[ch];
+            }
             reduction[ch] = (reduction[ch] - target) * coeff + target;
             chunk.reduction[ch][n] = static_cast<float>(reduction[ch]);
         }
@@ -867,11 +884,15 @@ template <size_t channels> void SignalChain::followDcBlocker(const BlockSettings
     }
 }
 
-float SignalChain::releaseCoefficient(float reduction, const BlockSettings& block, float autoRelease) const
+// Programme-dependent release: longer as the present gain reduction grows (1 with auto release off).
+float SignalChain::releaseFactor(float reduction, float autoRelease)
 {
-    // Programme-dependent release: longer as the present gain reduction grows.
     const float amount = clamp01(reduction / 14.0f);
-    const float factor = (amount * 1.15f + 0.65f - 1.0f) * autoRelease + 1.0f;
+    return (amount * 1.15f + 0.65f - 1.0f) * autoRelease + 1.0f;
+}
+
+float SignalChain::releaseCoefficient(float factor, const BlockSettings& block) const
+{
     if (factor == 1.0f)
         return block.unityReleaseCoeff;
     return timeCoefficient(currentSampleRate, factor * block.releaseMs);

@@ -110,7 +110,7 @@ private:
     void runDetector(const ChannelIO& io, const BlockSettings& block, Chunk& chunk);
     void runGainComputer(const ChannelIO& io, const BlockSettings& block, Chunk& chunk);
     template <size_t channels> void followDetector(const BlockSettings& block, Chunk& chunk);
-    template <size_t channels> void followGainReduction(const BlockSettings& block, Chunk& chunk);
+    template <size_t channels, bool autoRelease> void followGainReduction(const BlockSettings& block, Chunk& chunk);
     template <size_t channels> void followTransformerLowpass(Chunk& chunk);
     template <size_t channels> void followDcBlocker(const BlockSettings& block, Chunk& chunk);
     void runColourStages(const ChannelIO& io, const BlockSettings& block, Chunk& chunk);
@@ -119,7 +119,8 @@ private:
     static void runSecondTubeStage(size_t slot, const BlockSettings& block, Chunk& chunk);
     static void runSoftClipper(size_t slot, Chunk& chunk);
     void runOutputStage(const ChannelIO& io, const BlockSettings& block, Chunk& chunk, ChainScratch& scratch);
-    float releaseCoefficient(float reduction, const BlockSettings& block, float autoRelease) const;
+    static float releaseFactor(float reduction, float autoRelease);
+    float releaseCoefficient(float factor, const BlockSettings& block) const;
     void publishPeaks(const ChainScratch& scratch);
 
     double& currentSampleRate;
