@@ -5,6 +5,7 @@
 #include "engine/ParameterIDs.h"
 #include "engine/PresettableProcessor.h"
 #include "engine/ProductInfo.h"
+#include "engine/SignalChain.h"
 #include "engine/TubeCharacter.h"
 #include "engine/UserPresetStore.h"
 
@@ -90,20 +91,21 @@ public:
 
 private:
     static int clampPeakChannel(int channel);
+    SignalChain::ChannelIO findChannels(juce::AudioBuffer<float>& buffer) const;
 
     double currentSampleRate = 44100.0;
 
     // Per-channel detector, filter and gain-reduction state of the signal chain.
     std::array<float, 2> envelope{};
     std::array<float, 2> meanSquare{};
-    std::array<float, 2> gainReductionDb{};
+    std::array<double, 2> gainReductionDb{}; // double, so that the longest release still reaches its target
     std::array<float, 2> hpfPrevInput{};
     std::array<float, 2> hpfPrevOutput{};
     std::array<float, 2> transformerLowpass{};
     std::array<float, 2> dcPrevInput{};
     std::array<float, 2> dcPrevOutput{};
 
-    using Smoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
+    using Smoother = SignalChain::Smoother;
     Smoother powerSmoother;
     Smoother tubeCharacterSmoother;
     Smoother sidechainOnSmoother;
@@ -113,64 +115,15 @@ private:
     Smoother transformerSmoother;
     Smoother softClipperSmoother;
 
-    //------------------------------------------------------------------------------------------
-    // Signal chain: block set-up and the per-sample stages.
-
-    // The parameters' atomic raw values, found once so that the audio thread never looks them up by name.
-    struct RawParameters
-    {
-        std::atomic<float>* power = nullptr;
-        std::atomic<float>* input = nullptr;
-        std::atomic<float>* threshold = nullptr;
-        std::atomic<float>* ratio = nullptr;
-        std::atomic<float>* attack = nullptr;
-        std::atomic<float>* release = nullptr;
-        std::atomic<float>* mix = nullptr;
-        std::atomic<float>* output = nullptr;
-        std::atomic<float>* tubeDrive = nullptr;
-        std::atomic<float>* tubeCharacter = nullptr;
-        std::atomic<float>* sidechainOn = nullptr;
-        std::atomic<float>* externalSidechain = nullptr;
-        std::atomic<float>* sidechainHPF = nullptr;
-        std::atomic<float>* stereoLink = nullptr;
-        std::atomic<float>* autoGain = nullptr;
-        std::atomic<float>* autoRelease = nullptr;
-        std::atomic<float>* transformer = nullptr;
-        std::atomic<float>* softClipper = nullptr;
-    };
-
-    struct ChannelIO;      // the main and sidechain channels of one block
-    struct BlockSettings;  // values read and derived once per block
-    struct SampleControls; // the eight smoothed controls of one sample
-    struct ChainScratch;   // per-block caches and the block's peak maxima
-    struct Chunk;          // a stretch of samples worked through one stage at a time
-
-    static RawParameters findRawParameters(const juce::AudioProcessorValueTreeState& state);
-    static float readRaw(const std::atomic<float>* raw);
-    static float switchValue(const std::atomic<float>* raw);
-    static int rampLengthInSamples(double sampleRate, double seconds);
-    static float sidechainSample(const ChannelIO& io, int channel, int sample);
-
-    std::array<Smoother*, 8> smoothersInOrder();
-    std::array<float, 8> presentSmootherTargets() const;
-    ChannelIO findChannels(juce::AudioBuffer<float>& buffer) const;
-    BlockSettings readBlockSettings();
-    SampleControls nextSampleControls();
-    void prepareChunkControls(Chunk& chunk, const BlockSettings& block, ChainScratch& scratch);
-    void runInputStage(const ChannelIO& io, const BlockSettings& block, Chunk& chunk, ChainScratch& scratch);
-    void runDetector(const ChannelIO& io, const BlockSettings& block, Chunk& chunk);
-    void runGainComputer(const ChannelIO& io, const BlockSettings& block, Chunk& chunk);
-    void runColourStages(const ChannelIO& io, const BlockSettings& block, Chunk& chunk);
-    void runOutputStage(const ChannelIO& io, const BlockSettings& block, Chunk& chunk, ChainScratch& scratch);
-    float detectLevel(size_t slot, float detectorInput, const BlockSettings& block, const SampleControls& controls);
-    float releaseCoefficient(float reduction, const BlockSettings& block, const SampleControls& controls) const;
-    void publishPeaks(const ChainScratch& scratch);
-
-    RawParameters rawParameters = findRawParameters(valueTreeState);
-    //------------------------------------------------------------------------------------------
-
     std::array<std::atomic<float>, 2> inputPeak{};
     std::array<std::atomic<float>, 2> outputPeak{};
+
+    // The chain works on the members above.
+    SignalChain signalChain{{currentSampleRate, envelope, meanSquare, gainReductionDb, hpfPrevInput, hpfPrevOutput,
+                             transformerLowpass, dcPrevInput, dcPrevOutput, powerSmoother, tubeCharacterSmoother,
+                             sidechainOnSmoother, externalSidechainSmoother, autoGainSmoother, autoReleaseSmoother,
+                             transformerSmoother, softClipperSmoother, inputPeak, outputPeak},
+                            valueTreeState};
 
 public:
     // The editor's saved size: written by the editor and by a state restore.

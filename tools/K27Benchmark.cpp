@@ -1,32 +1,48 @@
-// Renders a minute of synthetic stereo programme at 48 kHz through the processor in blocks of 512
-// samples and prints the processing time per stereo frame and the multiple of real time, for the
-// default settings and for a heavy setting (every switch on, external sidechain on a stereo bus).
+// Renders stereo programme through the processor in blocks of 512 samples and prints the processing
+// time per frame and the multiple of real time, best of three runs, for four set-ups: default settings
+// on a stereo bus; heavy (every switch on, external sidechain on a stereo bus); default settings on a
+// mono bus; default settings with the external sidechain on a stereo bus.
+//
+//   k27_benchmark [--wav FILE] [--block N] [--repeats N] [--baseline] [--maths]
+//
+// --baseline makes the vector maths use its SSE2 path even where AVX2 + FMA is available. --maths
+// also times the vector maths alone: ns per element of each function on each path, against the
+// standard library's scalar functions, over the arguments the chain gives them.
+//
+// With --wav, the programme is the file's two channels at the file's sample rate (the same signal the
+// peer comparison renders); the sidechain rows key from a copy of it. Without, a minute of synthetic
+// programme at 48 kHz with a key signal of its own. Pin it to a core (taskset -c 3) to compare.
 
 #include "engine/K27CompressorAudioProcessor.h"
+#include "engine/VectorMath.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace
 {
-constexpr double sampleRate = 48000.0;
-constexpr int blockSize = 512;
-constexpr int seconds = 60;
-constexpr int numFrames = static_cast<int>(sampleRate) * seconds;
-constexpr int repeats = 3;
 constexpr double twoPi = 6.283185307179586;
 
-// Four stereo-ish channels of material: the programme (left, right) and a key signal for the
-// sidechain (left, right).
+// The programme (left, right) and a key signal for the sidechain (left, right).
 struct Material
 {
+    double sampleRate = 48000.0;
     std::vector<std::vector<float>> channels;
+
+    int numFrames() const { return channels.empty() ? 0 : static_cast<int>(channels[0].size()); }
 };
 
 class Noise
@@ -45,11 +61,14 @@ private:
 
 // A deterministic four-bar loop at 120 bpm with variations: kick, snare, hats, a bass line and a
 // chord pad, panned across the stereo field, with slowly moving dynamics.
-Material makeMaterial()
+Material makeSyntheticMaterial()
 {
+    constexpr double sampleRate = 48000.0;
+    constexpr int numFrames = static_cast<int>(sampleRate) * 60;
     static const double roots[8] = {55.0, 55.0, 43.65, 49.0, 41.2, 41.2, 49.0, 36.71};
     static const double chord[3] = {1.0, 1.2599, 1.4983};
     Material m;
+    m.sampleRate = sampleRate;
     m.channels.assign(4, std::vector<float>(static_cast<size_t>(numFrames)));
     Noise noise(12345u), hatNoise(777u);
     double previousHat = 0.0;
@@ -103,11 +122,51 @@ Material makeMaterial()
     return m;
 }
 
+// A stereo WAV file as the programme, with a copy of it as the key signal.
+std::optional<Material> readWavMaterial(const juce::File& file, std::string& error)
+{
+    auto stream = file.createInputStream();
+    if (stream == nullptr)
+    {
+        error = "cannot open " + file.getFullPathName().toStdString();
+        return std::nullopt;
+    }
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader(wav.createReaderFor(stream.release(), true));
+    if (reader == nullptr)
+    {
+        error = "cannot read " + file.getFullPathName().toStdString() + " as a WAV file";
+        return std::nullopt;
+    }
+    if (reader->numChannels != 2 || reader->lengthInSamples <= 0 ||
+        reader->lengthInSamples > std::numeric_limits<int>::max())
+    {
+        error = "the WAV file must be stereo and not empty";
+        return std::nullopt;
+    }
+
+    Material m;
+    m.sampleRate = reader->sampleRate;
+    const auto length = static_cast<int>(reader->lengthInSamples);
+    m.channels.assign(4, std::vector<float>(static_cast<size_t>(length)));
+    float* const destination[2] = {m.channels[0].data(), m.channels[1].data()};
+    if (!reader->read(destination, 2, 0, length))
+    {
+        error = "reading the WAV file failed";
+        return std::nullopt;
+    }
+    m.channels[2] = m.channels[0];
+    m.channels[3] = m.channels[1];
+    return m;
+}
+
 void setRaw(K27CompressorAudioProcessor& processor, const char* id, float raw)
 {
     auto* param = processor.valueTreeState.getParameter(id);
     param->setValueNotifyingHost(param->convertTo0to1(raw));
 }
+
+void applyDefaultSetting(K27CompressorAudioProcessor&) {}
 
 void applyHeavySetting(K27CompressorAudioProcessor& processor)
 {
@@ -121,31 +180,75 @@ void applyHeavySetting(K27CompressorAudioProcessor& processor)
         setRaw(processor, id, 1.0f);
 }
 
+void applyExternalSidechain(K27CompressorAudioProcessor& processor)
+{
+    setRaw(processor, ParamIDs::externalSidechain, 1.0f);
+}
+
+struct Scenario
+{
+    const char* name;
+    int mainChannels; // 1 or 2
+    bool stereoSidechain;
+    void (*applySetting)(K27CompressorAudioProcessor&);
+};
+
+const Scenario scenarios[] = {
+    {"default", 2, false, applyDefaultSetting},
+    {"heavy", 2, true, applyHeavySetting},
+    {"mono", 1, false, applyDefaultSetting},
+    {"sidechain", 2, true, applyExternalSidechain},
+};
+
+bool applyLayout(K27CompressorAudioProcessor& processor, const Scenario& scenario)
+{
+    const auto main = scenario.mainChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add(main);
+    layout.inputBuses.add(scenario.stereoSidechain ? juce::AudioChannelSet::stereo()
+                                                   : juce::AudioChannelSet::disabled());
+    layout.outputBuses.add(main);
+    return processor.setBusesLayout(layout);
+}
+
 struct RunResult
 {
     double nanosecondsPerFrame;
     double checksum;
 };
 
-RunResult runOnce(const Material& material, bool heavy)
+// The buffer's channels: the main bus, then the sidechain bus if it is enabled.
+std::vector<size_t> materialChannelsFor(const Scenario& scenario)
+{
+    std::vector<size_t> channels{0};
+    if (scenario.mainChannels == 2)
+        channels.push_back(1);
+    if (scenario.stereoSidechain)
+    {
+        channels.push_back(2);
+        channels.push_back(3);
+    }
+    return channels;
+}
+
+std::optional<RunResult> runOnce(const Material& material, const Scenario& scenario, int blockSize)
 {
     K27CompressorAudioProcessor processor;
-    const int numChannels = heavy ? 4 : 2;
-    if (heavy)
+    if (!applyLayout(processor, scenario))
     {
-        juce::AudioProcessor::BusesLayout layout;
-        layout.inputBuses.add(juce::AudioChannelSet::stereo());
-        layout.inputBuses.add(juce::AudioChannelSet::stereo());
-        layout.outputBuses.add(juce::AudioChannelSet::stereo());
-        if (!processor.setBusesLayout(layout))
-            std::fprintf(stderr, "the stereo sidechain layout was refused\n");
-        applyHeavySetting(processor);
+        std::fprintf(stderr, "the %s layout was refused\n", scenario.name);
+        return std::nullopt;
     }
-    processor.prepareToPlay(sampleRate, blockSize);
+    scenario.applySetting(processor);
+    processor.prepareToPlay(material.sampleRate, blockSize);
 
-    auto work = material.channels;
-    std::vector<float*> pointers(static_cast<size_t>(numChannels));
+    std::vector<std::vector<float>> work;
+    for (const auto channel : materialChannelsFor(scenario))
+        work.push_back(material.channels[channel]);
+    const int numChannels = static_cast<int>(work.size());
+    std::vector<float*> pointers(work.size());
     juce::MidiBuffer midi;
+    const int numFrames = material.numFrames();
 
     const auto start = std::chrono::steady_clock::now();
     for (int offset = 0; offset < numFrames; offset += blockSize)
@@ -159,38 +262,187 @@ RunResult runOnce(const Material& material, bool heavy)
     const auto elapsed = std::chrono::steady_clock::now() - start;
 
     double checksum = 0.0;
-    for (size_t ch = 0; ch < 2; ++ch)
+    for (size_t ch = 0; ch < static_cast<size_t>(scenario.mainChannels); ++ch)
         for (float v : work[ch])
             checksum += std::abs(static_cast<double>(v));
-    return {std::chrono::duration<double, std::nano>(elapsed).count() / numFrames, checksum};
+    return RunResult{std::chrono::duration<double, std::nano>(elapsed).count() / numFrames, checksum};
 }
 
-void report(const char* name, const Material& material, bool heavy)
+void report(const Scenario& scenario, const Material& material, int blockSize, int repeats)
 {
     std::vector<double> times;
     double checksum = 0.0;
     for (int r = 0; r < repeats; ++r)
     {
-        const auto result = runOnce(material, heavy);
-        times.push_back(result.nanosecondsPerFrame);
-        checksum = result.checksum;
+        const auto result = runOnce(material, scenario, blockSize);
+        if (!result)
+            return;
+        times.push_back(result->nanosecondsPerFrame);
+        checksum = result->checksum;
     }
     std::sort(times.begin(), times.end());
     const double best = times.front();
     const double median = times[times.size() / 2];
-    const double realTimePerFrame = 1e9 / sampleRate;
-    std::printf("%-8s %8.1f ns per stereo frame (median %.1f), %7.1f x real time, checksum %.6g\n", name, best, median,
-                realTimePerFrame / best, checksum);
+    const double realTimePerFrame = 1e9 / material.sampleRate;
+    std::printf("%-10s %8.1f ns per %s frame (median %.1f), %7.1f x real time, checksum %.9g\n", scenario.name, best,
+                scenario.mainChannels == 1 ? "mono" : "stereo", median, realTimePerFrame / best, checksum);
+}
+
+//==============================================================================================
+// The vector maths alone
+
+struct MathsCase
+{
+    const char* name;
+    double low, high; // arguments spread evenly over this range
+    void (*vector)(const VectorMathKernels&, const float*, float*, std::size_t);
+    float (*scalar)(float);
+};
+
+const MathsCase mathsCases[] = {
+    {"tanh [-8, 8]", -8.0, 8.0,
+     [](const VectorMathKernels& k, const float* i, float* o, std::size_t n) { k.tanh(i, o, n); },
+     [](float x) { return std::tanh(x); }},
+    {"exp [-1, 0]", -1.0, 0.0,
+     [](const VectorMathKernels& k, const float* i, float* o, std::size_t n) { k.exp(i, o, n); },
+     [](float x) { return std::exp(x); }},
+    {"log10 [1e-6, 4]", 1e-6, 4.0,
+     [](const VectorMathKernels& k, const float* i, float* o, std::size_t n) { k.log10(i, o, n); },
+     [](float x) { return std::log10(x); }},
+    {"exp10 [-5, 2]", -5.0, 2.0,
+     [](const VectorMathKernels& k, const float* i, float* o, std::size_t n) { k.exp10(i, o, n); },
+     [](float x) { return std::pow(10.0f, x); }},
+    {"sqrt [0, 4]", 0.0, 4.0,
+     [](const VectorMathKernels& k, const float* i, float* o, std::size_t n) { k.sqrt(i, o, n); },
+     [](float x) { return std::sqrt(x); }},
+};
+
+template <class Work> double bestNanosecondsPerElement(Work work, std::size_t elements)
+{
+    constexpr int calls = 2000;
+    double best = std::numeric_limits<double>::max();
+    for (int run = 0; run < 5; ++run)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        for (int call = 0; call < calls; ++call)
+            work();
+        const auto elapsed = std::chrono::steady_clock::now() - start;
+        best = std::min(best, std::chrono::duration<double, std::nano>(elapsed).count() / (calls * double(elements)));
+    }
+    return best;
+}
+
+// Stretches of 64 elements, the length the chain works in.
+void reportMaths()
+{
+    constexpr std::size_t length = 64;
+    std::printf("\nvector maths, ns per element in stretches of %zu (best of 5):\n", length);
+    std::printf("%-18s %10s %10s %10s\n", "function", "std::", "SSE2", "AVX2+FMA");
+    for (const auto& c : mathsCases)
+    {
+        std::array<float, length> in{};
+        std::array<float, length> out{};
+        for (std::size_t i = 0; i < length; ++i)
+            in[i] = static_cast<float>(c.low + (c.high - c.low) * (static_cast<double>(i) + 0.5) / length);
+        auto* volatile sink = out.data();
+
+        const double scalar = bestNanosecondsPerElement(
+            [&]
+            {
+                for (std::size_t i = 0; i < length; ++i)
+                    sink[i] = c.scalar(in[i]);
+            },
+            length);
+        double paths[2] = {0.0, 0.0};
+        for (const auto path : {VectorMath::Path::baseline, VectorMath::Path::avx2Fma})
+            if (VectorMath::isSupported(path))
+                paths[path == VectorMath::Path::avx2Fma ? 1 : 0] = bestNanosecondsPerElement(
+                    [&] { c.vector(VectorMath::kernelsFor(path), in.data(), sink, length); }, length);
+        std::printf("%-18s %10.2f %10.2f %10.2f\n", c.name, scalar, paths[0], paths[1]);
+    }
+}
+
+//==============================================================================================
+
+struct Options
+{
+    std::string wavPath;
+    int blockSize = 512;
+    int repeats = 3;
+    bool baseline = false;
+    bool maths = false;
+};
+
+std::optional<Options> parseOptions(int argc, char** argv)
+{
+    Options options;
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--wav" && hasValue)
+            options.wavPath = argv[++i];
+        else if (arg == "--block" && hasValue)
+            options.blockSize = std::atoi(argv[++i]);
+        else if (arg == "--repeats" && hasValue)
+            options.repeats = std::atoi(argv[++i]);
+        else if (arg == "--baseline")
+            options.baseline = true;
+        else if (arg == "--maths")
+            options.maths = true;
+        else
+            return std::nullopt;
+    }
+    if (options.blockSize < 1 || options.blockSize > 8192 || options.repeats < 1)
+        return std::nullopt;
+    return options;
+}
+
+const char* pathName(VectorMath::Path path)
+{
+    return path == VectorMath::Path::avx2Fma ? "AVX2 + FMA" : "SSE2";
 }
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    const auto options = parseOptions(argc, argv);
+    if (!options)
+    {
+        std::fprintf(stderr, "usage: k27_benchmark [--wav STEREO.wav] [--block 1..8192] [--repeats N] [--baseline] "
+                             "[--maths]\n");
+        return 2;
+    }
+
     const juce::ScopedJuceInitialiser_GUI juceInitialiser;
-    std::printf("K27 benchmark: %d s of stereo programme at %.0f Hz in blocks of %d, best of %d runs\n", seconds,
-                sampleRate, blockSize, repeats);
-    const auto material = makeMaterial();
-    report("default", material, false);
-    report("heavy", material, true);
+    if (options->baseline)
+        VectorMath::usePath(VectorMath::Path::baseline);
+    Material material;
+    std::string source = "synthetic programme";
+    if (!options->wavPath.empty())
+    {
+        std::string error;
+        const auto file = juce::File::getCurrentWorkingDirectory().getChildFile(options->wavPath);
+        auto read = readWavMaterial(file, error);
+        if (!read)
+        {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return 1;
+        }
+        material = std::move(*read);
+        source = file.getFullPathName().toStdString();
+    }
+    else
+    {
+        material = makeSyntheticMaterial();
+    }
+
+    std::printf("K27 benchmark: %s, %.1f s at %.0f Hz in blocks of %d, best of %d runs, vector maths %s\n",
+                source.c_str(), material.numFrames() / material.sampleRate, material.sampleRate, options->blockSize,
+                options->repeats, pathName(VectorMath::activePath()));
+    for (const auto& scenario : scenarios)
+        report(scenario, material, options->blockSize, options->repeats);
+    if (options->maths)
+        reportMaths();
     return 0;
 }

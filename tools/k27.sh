@@ -9,7 +9,7 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 jobs="$(nproc)"
 
-packages=(build-essential cmake ninja-build pkg-config ccache juce-modules-source libgtest-dev xvfb xauth
+packages=(build-essential cmake ninja-build pkg-config ccache juce-modules-source libgtest-dev libxsimd-dev xvfb xauth
           libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev libxinerama-dev
           libxcursor-dev libxcomposite-dev libxext-dev libpng-dev libjpeg-dev zlib1g-dev)
 

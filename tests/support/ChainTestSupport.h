@@ -4,6 +4,7 @@
 // processing with main and sidechain channels, and deterministic test signals.
 
 #include "engine/K27CompressorAudioProcessor.h"
+#include "engine/VectorMath.h"
 #include "support/ReferenceChain.h"
 
 #include <cmath>
@@ -14,6 +15,40 @@
 namespace chaintest
 {
 using Channels = std::vector<std::vector<float>>;
+
+// Makes the chain's array maths use one path while it exists (the standard library's functions
+// element by element, or a vector path), then goes back to the path in use before.
+class ScopedMathsPath
+{
+public:
+    explicit ScopedMathsPath(VectorMath::Path path)
+        : previous(VectorMath::activePath()), active(VectorMath::usePath(path))
+    {
+    }
+    ~ScopedMathsPath() { VectorMath::usePath(previous); }
+    ScopedMathsPath(const ScopedMathsPath&) = delete;
+    ScopedMathsPath& operator=(const ScopedMathsPath&) = delete;
+    bool isActive() const { return active; }
+
+private:
+    VectorMath::Path previous;
+    bool active;
+};
+
+struct NamedMathsPath
+{
+    const char* name;
+    VectorMath::Path path;
+};
+
+// The paths this processor can run: the standard functions first, then the vector paths.
+inline std::vector<NamedMathsPath> mathsPaths()
+{
+    std::vector<NamedMathsPath> paths{{"standard", VectorMath::Path::standard}, {"SSE2", VectorMath::Path::baseline}};
+    if (VectorMath::isSupported(VectorMath::Path::avx2Fma))
+        paths.push_back({"AVX2 + FMA", VectorMath::Path::avx2Fma});
+    return paths;
+}
 
 inline void setRaw(K27CompressorAudioProcessor& processor, const char* id, float raw)
 {

@@ -4,6 +4,7 @@
 // independent of the engine's code. Instantiated with double it is the high-precision reference; with
 // float (run inside juce::ScopedNoDenormals, as the engine runs) it repeats the single-precision
 // arithmetic step by step, with no shortcuts, so that the engine's shortcuts can be checked bit for bit.
+// The gain reduction's memory is a double in both, as in the engine, so that a long release converges.
 
 #include <algorithm>
 #include <array>
@@ -91,13 +92,13 @@ public:
                 const T linked = (maxLevel - level[ch]) * b.link + level[ch] + T(0.000001);
                 const T levelDb = gainToDb(linked);
                 const T target = softKnee(levelDb, b.threshold, b.ratio);
-                const T a = clamp01(gainReductionDb[ch] / T(14));
+                const T a = clamp01(T(gainReductionDb[ch]) / T(14));
                 const T factor = (a * T(1.15) + T(0.65) - T(1)) * R + T(1);
                 const T releaseCoeff = timeCoefficient(factor * b.releaseMs);
                 gainReductionDb[ch] =
                     (gainReductionDb[ch] - target) * (target > gainReductionDb[ch] ? b.gainAttack : releaseCoeff) +
                     target;
-                const T gr = gainReductionDb[ch];
+                const T gr = T(gainReductionDb[ch]);
                 const T g = clamp01(gr / T(18));
                 T y = first[ch] * dbToGain(-gr);
                 y = y * dbToGain(gr * T(0.33) * G);
@@ -270,6 +271,7 @@ private:
 
     double sampleRate;
     std::array<Ramp, 8> smoothers{};
-    std::array<T, 2> envelope{}, meanSquare{}, gainReductionDb{}, hpfPrevInput{}, hpfPrevOutput{}, transformerLowpass{},
-        dcPrevInput{}, dcPrevOutput{};
+    std::array<T, 2> envelope{}, meanSquare{}, hpfPrevInput{}, hpfPrevOutput{}, transformerLowpass{}, dcPrevInput{},
+        dcPrevOutput{};
+    std::array<double, 2> gainReductionDb{};
 };

@@ -154,10 +154,28 @@ TEST(ProcessorCore, PowerFollowsItsParameter)
 
 TEST(ProcessorCore, PeakAccessorsClampTheChannel)
 {
-    // Out-of-range channels read the nearest real one; with silence everything reads zero.
+    // After a block whose two channels peak differently, out-of-range channels read the nearest real one.
     K27CompressorAudioProcessor processor;
-    EXPECT_EQ(processor.getInputPeak(-1), processor.getInputPeak(0));
-    EXPECT_EQ(processor.getOutputPeak(7), processor.getOutputPeak(1));
+    processor.prepareToPlay(48000.0, 64);
+    juce::AudioBuffer<float> buffer(2, 64);
+    buffer.clear();
+    buffer.setSample(0, 10, 0.25f);
+    buffer.setSample(1, 20, -0.75f);
+    juce::MidiBuffer midi;
+    processor.processBlock(buffer, midi);
+
+    ASSERT_NE(processor.getInputPeak(0), processor.getInputPeak(1));
+    ASSERT_NE(processor.getOutputPeak(0), processor.getOutputPeak(1));
+    for (const int below : {-1, -7})
+    {
+        EXPECT_EQ(processor.getInputPeak(below), processor.getInputPeak(0));
+        EXPECT_EQ(processor.getOutputPeak(below), processor.getOutputPeak(0));
+    }
+    for (const int above : {2, 7})
+    {
+        EXPECT_EQ(processor.getInputPeak(above), processor.getInputPeak(1));
+        EXPECT_EQ(processor.getOutputPeak(above), processor.getOutputPeak(1));
+    }
 }
 
 TEST(ProcessorCore, ConstructionLeavesNothingBehind)

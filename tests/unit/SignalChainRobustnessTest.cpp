@@ -45,79 +45,98 @@ double largestDifference(const std::vector<float>& a, const std::vector<float>& 
 } // namespace
 
 //==============================================================================================
-// One sample that is not a number, infinite, or so large that squaring it overflows, on the main
-// input or the sidechain, spoils at most that sample: afterwards the output is finite again, the
-// meters stay finite, and the chain converges to what it would have done without the bad sample.
-TEST(SignalChainRobustness, BadSamplesDoNotPoisonTheChain)
+// One sample that is not a number, infinite, or so large that the detector cannot square it, on the
+// main input or the sidechain (in both channels at once, so the stereo link cannot hide it), costs that
+// sample and nothing more: with the power on every output
+// sample is finite (the bad one included), and everything after it stays with a clean run's output,
+// sample by sample. The first setting is the one that used to burst: a tone compressed hard (threshold
+// -40 dB, ratio 10), whose gain reduction was thrown back to 0 dB by the bad sample.
+TEST(SignalChainRobustness, ABadSampleCostsOnlyThatSample)
 {
     struct BadSample
     {
         const char* name;
         bool inSidechain;
         float value;
-        float inputDb;
     };
     const float inf = std::numeric_limits<float>::infinity();
-    const BadSample cases[] = {
-        {"NaN on the main input", false, std::numeric_limits<float>::quiet_NaN(), 0.0f},
-        {"+Inf on the main input", false, inf, 0.0f},
-        {"-Inf on the main input", false, -inf, 0.0f},
-        {"1e30 on the main input", false, 1e30f, 0.0f},
-        {"largest float at +36 dB input", false, std::numeric_limits<float>::max(), 36.0f},
-        {"NaN on the sidechain", true, std::numeric_limits<float>::quiet_NaN(), 0.0f},
-        {"-Inf on the sidechain", true, -inf, 0.0f},
-        {"1e30 on the sidechain", true, 1e30f, 0.0f},
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const BadSample samples[] = {
+        {"NaN on the main input", false, nan},      {"+Inf on the main input", false, inf},
+        {"-Inf on the main input", false, -inf},    {"1e30 on the main input", false, 1e30f},
+        {"-1e30 on the main input", false, -1e30f}, {"largest float on the main input", false, 3.4e38f},
+        {"NaN on the sidechain", true, nan},        {"-Inf on the sidechain", true, -inf},
+        {"1e30 on the sidechain", true, 1e30f},
     };
-    constexpr double rate = 48000.0;
-    constexpr int length = 96000, badAt = 1000;
-
-    for (const auto& c : cases)
+    struct Setting
     {
-        SCOPED_TRACE(c.name);
-        auto settings = everythingOn();
-        settings.externalSidechain = c.inSidechain ? 1.0f : 0.0f;
-        settings.input = c.inputDb;
+        const char* name;
+        ChainSettings settings;
+        bool tone;
+    };
+    ChainSettings hardOnATone;
+    hardOnATone.threshold = -40.0f;
+    hardOnATone.ratio = 10.0f;
+    ChainSettings everythingAt36 = everythingOn();
+    everythingAt36.input = 36.0f;
+    const Setting settings[] = {{"tone at threshold -40 dB, ratio 10", hardOnATone, true},
+                                {"programme, every switch on", everythingOn(), false},
+                                {"programme, every switch on, input +36 dB", everythingAt36, false}};
+    constexpr double rate = 48000.0;
+    constexpr int length = 48000, badAt = 24012; // at a crest of the tone
 
-        Channels main{programme(length, rate, 1, 0.5f), programme(length, rate, 2, 0.5f)};
-        Channels sidechain{programme(length, rate, 5, 0.5f), programme(length, rate, 6, 0.5f)};
-        Channels cleanMain = main;
-        const Channels cleanSidechain = sidechain;
-        (c.inSidechain ? sidechain : main)[0][badAt] = c.value;
-
-        K27CompressorAudioProcessor spoilt, clean;
-        for (auto* p : {&spoilt, &clean})
+    for (const auto& setting : settings)
+    {
+        for (const auto& bad : samples)
         {
-            ASSERT_TRUE(setLayout(*p, 2, 2));
-            apply(*p, settings);
-            p->prepareToPlay(rate, 512);
-        }
-        std::array<bool, 4> peaksFinite{true, true, true, true};
-        process(spoilt, main, sidechain, {512},
-                [&](int, int)
-                {
-                    for (int slot = 0; slot < 2; ++slot)
+            SCOPED_TRACE(testing::Message() << setting.name << ", " << bad.name);
+            auto chainSettings = setting.settings;
+            chainSettings.externalSidechain = bad.inSidechain ? 1.0f : 0.0f;
+
+            Channels main, sidechain;
+            for (std::uint32_t ch = 0; ch < 2; ++ch)
+            {
+                main.push_back(setting.tone ? sine(length, rate, 1000.0, 0.5f) : programme(length, rate, ch + 1, 0.5f));
+                sidechain.push_back(programme(length, rate, ch + 5, 0.5f));
+            }
+            Channels cleanMain = main;
+            const Channels cleanSidechain = sidechain;
+            for (auto& channel : bad.inSidechain ? sidechain : main)
+                channel[badAt] = bad.value;
+
+            K27CompressorAudioProcessor spoilt, clean;
+            for (auto* p : {&spoilt, &clean})
+            {
+                ASSERT_TRUE(setLayout(*p, 2, 2));
+                apply(*p, chainSettings);
+                p->prepareToPlay(rate, 512);
+            }
+            std::array<bool, 4> peaksFinite{true, true, true, true};
+            process(spoilt, main, sidechain, {512},
+                    [&](int, int)
                     {
-                        peaksFinite[static_cast<size_t>(slot)] =
-                            peaksFinite[static_cast<size_t>(slot)] && std::isfinite(spoilt.getInputPeak(slot));
-                        peaksFinite[static_cast<size_t>(slot + 2)] =
-                            peaksFinite[static_cast<size_t>(slot + 2)] && std::isfinite(spoilt.getOutputPeak(slot));
-                    }
-                });
-        process(clean, cleanMain, cleanSidechain, {512});
+                        for (int slot = 0; slot < 2; ++slot)
+                        {
+                            const auto s = static_cast<size_t>(slot);
+                            peaksFinite[s] = peaksFinite[s] && std::isfinite(spoilt.getInputPeak(slot));
+                            peaksFinite[s + 2] = peaksFinite[s + 2] && std::isfinite(spoilt.getOutputPeak(slot));
+                        }
+                    });
+            process(clean, cleanMain, cleanSidechain, {512});
 
-        for (size_t ch = 0; ch < 2; ++ch)
-        {
-            EXPECT_TRUE(allFinite(main[ch], badAt + 1)) << "channel " << ch;
-            EXPECT_LT(largestDifference(main[ch], cleanMain[ch], length - 4800), 1e-4) << "channel " << ch;
-        }
-        for (const bool finite : peaksFinite)
-            EXPECT_TRUE(finite);
-        if (!std::isfinite(c.value))
-        {
+            for (size_t ch = 0; ch < 2; ++ch)
+            {
+                EXPECT_TRUE(allFinite(main[ch], 0)) << "channel " << ch;
+                EXPECT_TRUE(sameBits(std::vector<float>(main[ch].begin(), main[ch].begin() + badAt),
+                                     std::vector<float>(cleanMain[ch].begin(), cleanMain[ch].begin() + badAt)));
+                EXPECT_LT(largestDifference(main[ch], cleanMain[ch], badAt + 1), 1e-3) << "channel " << ch;
+            }
+            for (const bool finite : peaksFinite)
+                EXPECT_TRUE(finite);
             for (int slot = 0; slot < 2; ++slot)
             {
                 EXPECT_NEAR(spoilt.getInputPeak(slot), clean.getInputPeak(slot), 1e-6);
-                EXPECT_NEAR(spoilt.getOutputPeak(slot), clean.getOutputPeak(slot), 1e-4);
+                EXPECT_NEAR(spoilt.getOutputPeak(slot), clean.getOutputPeak(slot), 1e-3);
             }
         }
     }
@@ -353,4 +372,91 @@ TEST(SignalChainRobustness, ProcessingDoesNotAllocate)
         }
         EXPECT_EQ(allocations, 0);
     }
+}
+
+// A sample rate that is not a number gets the fallback of the other unusable rates (zero and
+// negative): every time constant counts one sample and the switches jump. The output is finite and
+// the same, bit for bit, as at a rate of zero.
+TEST(SignalChainRobustness, NotANumberSampleRateFallsBackLikeRateZero)
+{
+    std::vector<Channels> outputs;
+    for (const double rate : {0.0, std::numeric_limits<double>::quiet_NaN(), -48000.0})
+    {
+        K27CompressorAudioProcessor processor;
+        ASSERT_TRUE(setLayout(processor, 2, 2));
+        apply(processor, ChainSettings{});
+        processor.prepareToPlay(rate, 512);
+        apply(processor, everythingOn());
+        Channels main{programme(4000, 48000.0, 1, 0.7f), programme(4000, 48000.0, 2, 0.7f)};
+        const Channels sidechain{programme(4000, 48000.0, 3, 0.7f), programme(4000, 48000.0, 4, 0.7f)};
+        process(processor, main, sidechain, {512});
+        for (size_t ch = 0; ch < 2; ++ch)
+            EXPECT_TRUE(allFinite(main[ch], 0)) << "rate " << rate << ", channel " << ch;
+        outputs.push_back(main);
+    }
+    for (size_t i = 1; i < outputs.size(); ++i)
+        for (size_t ch = 0; ch < 2; ++ch)
+            EXPECT_TRUE(sameBits(outputs[i][ch], outputs[0][ch])) << "rate case " << i << ", channel " << ch;
+}
+
+// A host may set a parameter to a value that is not a number, and the parameter keeps it as its raw
+// value. The chain reads it as the last finite value it read for that parameter (the default before
+// any), so the output is exactly what it would have been without the bad value, during and after it.
+TEST(SignalChainRobustness, NotANumberParameterValuesReadAsTheLastFiniteValue)
+{
+    constexpr double rate = 48000.0;
+    constexpr int length = 24 * 512;
+    ChainSettings settings = everythingOn();
+    settings.threshold = -34.0f;
+    settings.ratio = 6.0f;
+    settings.mix = 80.0f;
+    settings.input = 3.0f;
+    settings.output = -2.0f;
+    settings.stereoLink = 60.0f;
+    settings.tubeCharacter = 2.0f;
+    const Channels sidechain{programme(length, rate, 5, 0.6f), programme(length, rate, 6, 0.6f)};
+    const Channels input{programme(length, rate, 1, 0.6f), programme(length, rate, 2, 0.6f)};
+
+    int keptNotANumber = 0;
+    for (const auto* id : ParamIDs::all)
+    {
+        SCOPED_TRACE(id);
+        // A processor whose parameter goes bad for a few blocks and comes back, and one whose
+        // parameter is bad from the start, against processors that never saw the bad value.
+        K27CompressorAudioProcessor spoilt, badFromTheStart, steady, fresh;
+        for (auto* p : {&spoilt, &badFromTheStart, &steady, &fresh})
+        {
+            ASSERT_TRUE(setLayout(*p, 2, 2));
+            if (p == &spoilt || p == &steady)
+                apply(*p, settings);
+        }
+        auto* param = badFromTheStart.valueTreeState.getParameter(id);
+        param->setValueNotifyingHost(std::numeric_limits<float>::quiet_NaN());
+        if (!std::isnan(badFromTheStart.getParameterValue(id)))
+            continue; // this kind of parameter turns the value into a number itself
+        ++keptNotANumber;
+        for (auto* p : {&spoilt, &badFromTheStart, &steady, &fresh})
+            p->prepareToPlay(rate, 512);
+
+        Channels a = input, b = input, c = input, d = input;
+        process(spoilt, a, sidechain, {512},
+                [&](int block, int)
+                {
+                    auto* bad = spoilt.valueTreeState.getParameter(id);
+                    if (block == 5)
+                        bad->setValueNotifyingHost(std::numeric_limits<float>::quiet_NaN());
+                    if (block == 15)
+                        bad->setValueNotifyingHost(steady.valueTreeState.getParameter(id)->getValue());
+                });
+        process(steady, b, sidechain, {512});
+        process(badFromTheStart, c, sidechain, {512});
+        process(fresh, d, sidechain, {512});
+        for (size_t ch = 0; ch < 2; ++ch)
+        {
+            EXPECT_TRUE(sameBits(a[ch], b[ch])) << "went bad and came back, channel " << ch;
+            EXPECT_TRUE(sameBits(c[ch], d[ch])) << "bad from the start, channel " << ch;
+        }
+    }
+    // Every float and on/off parameter keeps the NaN (the choice parameter rounds it to an index).
+    EXPECT_EQ(keptNotANumber, 17);
 }

@@ -58,8 +58,10 @@ template <typename T> std::vector<std::vector<T>> slice(const std::vector<std::v
 } // namespace
 
 // The engine against a plain double-precision transcription of the chain (to a small tolerance) and
-// against the same transcription in single precision (bit for bit), over mono and stereo main
-// buses with and without a sidechain, with a change of settings part-way through.
+// against the same transcription in single precision, over mono and stereo main buses with and
+// without a sidechain, with a change of settings part-way through. With the standard functions the
+// engine repeats the single-precision transcription bit for bit; with vector maths it stays within
+// 1e-5 of it at full scale.
 TEST(SignalChain, MatchesTheReferenceArithmetic)
 {
     const ChainSettings defaults;
@@ -95,6 +97,10 @@ TEST(SignalChain, MatchesTheReferenceArithmetic)
         {"30 Hz: switches and character jump", 30.0, 2, 2, defaults,
          with(heavy(), [](auto& s) { s.tubeCharacter = 0.0f, s.softClipper = 0.0f; }), 10},
         {"sample rate 0", 0.0, 1, 0, defaults, heavy(), 10},
+        {"defaults, stereo, 88.2 kHz", 88200.0, 2, 0, defaults, defaults, 0},
+        {"heavy, stereo with stereo sidechain, 176.4 kHz", 176400.0, 2, 2, heavy(), heavy(), 0},
+        {"every switch toggled, 192 kHz", 192000.0, 2, 2, defaults,
+         with(heavy(), [](auto& s) { s.autoRelease = 0.0f, s.tubeCharacter = 1.0f; }), 25},
         {"half mix, auto gain only", 48000.0, 2, 0,
          with(defaults, [](auto& s) { s.mix = 50.0f, s.autoGain = 1.0f, s.softClipper = 0.0f; }),
          with(defaults, [](auto& s) { s.mix = 0.0f, s.transformer = 1.0f; }), 40},
@@ -102,78 +108,98 @@ TEST(SignalChain, MatchesTheReferenceArithmetic)
     const std::vector<int> blockSizes{512, 1, 333, 2048, 64};
     constexpr int numBlocks = 60;
 
-    for (const auto& c : cases)
+    for (const auto& [pathName, path] : mathsPaths())
     {
-        SCOPED_TRACE(c.name);
-        K27CompressorAudioProcessor processor;
-        ASSERT_TRUE(setLayout(processor, c.numMain, c.numSidechain));
-        apply(processor, c.first);
-        processor.prepareToPlay(c.sampleRate, 512);
-
-        ReferenceChain<double> exact(c.sampleRate, readBack(processor));
-        ReferenceChain<float> single(c.sampleRate, readBack(processor));
-
-        int total = 0;
-        for (int b = 0; b < numBlocks; ++b)
-            total += blockSizes[static_cast<size_t>(b) % blockSizes.size()];
-        Channels main, sidechain;
-        const double signalRate = std::max(c.sampleRate, 8000.0);
-        for (int ch = 0; ch < c.numMain; ++ch)
-            main.push_back(programme(total, signalRate, static_cast<std::uint32_t>(ch + 1), 0.9f));
-        for (int ch = 0; ch < c.numSidechain; ++ch)
-            sidechain.push_back(programme(total, signalRate, static_cast<std::uint32_t>(ch + 7), 0.7f));
-        const auto input = main;
-
-        auto exactOut = convert<double>(main);
-        auto singleOut = main;
-        const auto exactSidechain = convert<double>(sidechain);
-
-        process(processor, main, sidechain, blockSizes,
-                [&](int block, int start)
-                {
-                    if (block == c.switchBlock && block > 0)
-                        apply(processor, c.then);
-                    const auto settings = readBack(processor);
-                    const int size =
-                        std::min(blockSizes[static_cast<size_t>(block) % blockSizes.size()], total - start);
-
-                    auto exactBlock = slice(exactOut, start, size);
-                    exact.processBlock(settings, exactBlock, slice(exactSidechain, start, size));
-                    auto singleBlock = slice(singleOut, start, size);
-                    {
-                        const juce::ScopedNoDenormals noDenormals;
-                        single.processBlock(settings, singleBlock, slice(sidechain, start, size));
-                    }
-                    for (size_t ch = 0; ch < exactBlock.size(); ++ch)
-                    {
-                        std::copy(exactBlock[ch].begin(), exactBlock[ch].end(), exactOut[ch].begin() + start);
-                        std::copy(singleBlock[ch].begin(), singleBlock[ch].end(), singleOut[ch].begin() + start);
-                    }
-                });
-
-        double largestDifference = 0.0;
-        bool changed = false;
-        for (size_t ch = 0; ch < main.size(); ++ch)
+        const ScopedMathsPath usingPath(path);
+        ASSERT_TRUE(usingPath.isActive());
+        const bool standard = path == VectorMath::Path::standard;
+        double largestVectorDifference = 0.0;
+        for (const auto& c : cases)
         {
-            EXPECT_EQ(std::memcmp(main[ch].data(), singleOut[ch].data(), main[ch].size() * sizeof(float)), 0)
-                << "channel " << ch << " differs from the single-precision transcription";
-            for (size_t n = 0; n < main[ch].size(); ++n)
+            SCOPED_TRACE(testing::Message() << c.name << ", " << pathName << " maths");
+            K27CompressorAudioProcessor processor;
+            ASSERT_TRUE(setLayout(processor, c.numMain, c.numSidechain));
+            apply(processor, c.first);
+            processor.prepareToPlay(c.sampleRate, 512);
+
+            ReferenceChain<double> exact(c.sampleRate, readBack(processor));
+            ReferenceChain<float> single(c.sampleRate, readBack(processor));
+
+            int total = 0;
+            for (int b = 0; b < numBlocks; ++b)
+                total += blockSizes[static_cast<size_t>(b) % blockSizes.size()];
+            Channels main, sidechain;
+            const double signalRate = std::max(c.sampleRate, 8000.0);
+            for (int ch = 0; ch < c.numMain; ++ch)
+                main.push_back(programme(total, signalRate, static_cast<std::uint32_t>(ch + 1), 0.9f));
+            for (int ch = 0; ch < c.numSidechain; ++ch)
+                sidechain.push_back(programme(total, signalRate, static_cast<std::uint32_t>(ch + 7), 0.7f));
+            const auto input = main;
+
+            auto exactOut = convert<double>(main);
+            auto singleOut = main;
+            const auto exactSidechain = convert<double>(sidechain);
+
+            process(processor, main, sidechain, blockSizes,
+                    [&](int block, int start)
+                    {
+                        if (block == c.switchBlock && block > 0)
+                            apply(processor, c.then);
+                        const auto settings = readBack(processor);
+                        const int size =
+                            std::min(blockSizes[static_cast<size_t>(block) % blockSizes.size()], total - start);
+
+                        auto exactBlock = slice(exactOut, start, size);
+                        exact.processBlock(settings, exactBlock, slice(exactSidechain, start, size));
+                        auto singleBlock = slice(singleOut, start, size);
+                        {
+                            const juce::ScopedNoDenormals noDenormals;
+                            single.processBlock(settings, singleBlock, slice(sidechain, start, size));
+                        }
+                        for (size_t ch = 0; ch < exactBlock.size(); ++ch)
+                        {
+                            std::copy(exactBlock[ch].begin(), exactBlock[ch].end(), exactOut[ch].begin() + start);
+                            std::copy(singleBlock[ch].begin(), singleBlock[ch].end(), singleOut[ch].begin() + start);
+                        }
+                    });
+
+            double largestDifference = 0.0, fromSingle = 0.0;
+            bool changed = false;
+            for (size_t ch = 0; ch < main.size(); ++ch)
             {
-                largestDifference = std::max(largestDifference, std::abs(main[ch][n] - exactOut[ch][n]));
-                changed = changed || main[ch][n] != input[ch][n];
+                if (standard)
+                {
+                    EXPECT_EQ(std::memcmp(main[ch].data(), singleOut[ch].data(), main[ch].size() * sizeof(float)), 0)
+                        << "channel " << ch << " differs from the single-precision transcription";
+                }
+                for (size_t n = 0; n < main[ch].size(); ++n)
+                {
+                    largestDifference = std::max(largestDifference, std::abs(main[ch][n] - exactOut[ch][n]));
+                    fromSingle = std::max(fromSingle, std::abs(static_cast<double>(main[ch][n]) - singleOut[ch][n]));
+                    changed = changed || main[ch][n] != input[ch][n];
+                }
+            }
+            EXPECT_LT(largestDifference, 1e-4);
+            EXPECT_LT(fromSingle, 1e-5);
+            EXPECT_TRUE(changed);
+            largestVectorDifference = std::max(largestVectorDifference, fromSingle);
+
+            for (int slot = 0; slot < 2; ++slot)
+            {
+                const auto s = static_cast<size_t>(slot);
+                if (standard)
+                {
+                    EXPECT_EQ(processor.getInputPeak(slot), single.inputPeak[s]);
+                    EXPECT_EQ(processor.getOutputPeak(slot), single.outputPeak[s]);
+                }
+                EXPECT_NEAR(processor.getInputPeak(slot), single.inputPeak[s], 1e-6 * (1.0 + single.inputPeak[s]));
+                EXPECT_NEAR(processor.getOutputPeak(slot), single.outputPeak[s], 1e-5);
+                EXPECT_NEAR(processor.getInputPeak(slot), exact.inputPeak[s], 1e-5 * (1.0 + exact.inputPeak[s]));
+                EXPECT_NEAR(processor.getOutputPeak(slot), exact.outputPeak[s], 2e-4);
             }
         }
-        EXPECT_LT(largestDifference, 1e-4);
-        EXPECT_TRUE(changed);
-
-        for (int slot = 0; slot < 2; ++slot)
-        {
-            const auto s = static_cast<size_t>(slot);
-            EXPECT_EQ(processor.getInputPeak(slot), single.inputPeak[s]);
-            EXPECT_EQ(processor.getOutputPeak(slot), single.outputPeak[s]);
-            EXPECT_NEAR(processor.getInputPeak(slot), exact.inputPeak[s], 1e-5 * (1.0 + exact.inputPeak[s]));
-            EXPECT_NEAR(processor.getOutputPeak(slot), exact.outputPeak[s], 2e-4);
-        }
+        std::printf("%s maths: largest difference from the single-precision transcription %.3g\n", pathName,
+                    largestVectorDifference);
     }
 }
 
@@ -181,13 +207,16 @@ TEST(SignalChain, MatchesTheReferenceArithmetic)
 // itself and fully on writes exactly what a processor that was never switched writes.
 TEST(SignalChain, PowerCrossfadesOverTwentyMilliseconds)
 {
-    for (const double rate : {44100.0, 48000.0})
+    struct RateCase
+    {
+        double rate;
+        int steps; // the ramp's length in samples
+    };
+    for (const auto [rate, steps] : {RateCase{44100.0, 882}, RateCase{48000.0, 960}})
     {
         for (const bool switchingOn : {false, true})
         {
             SCOPED_TRACE(testing::Message() << rate << (switchingOn ? " Hz, on" : " Hz, off"));
-            const int steps = static_cast<int>(std::floor(rate * 0.02));
-            EXPECT_EQ(steps, rate == 44100.0 ? 882 : 960);
 
             ChainSettings settings;
             settings.input = 12.0f;
@@ -253,17 +282,17 @@ TEST(SignalChain, SwitchAndCharacterRampLengths)
         const char* id;
         float from;
         float to;
-        double seconds;
+        int steps; // the ramp's length in samples
     };
     const RampCase cases[] = {
-        {44100.0, ParamIDs::tubeCharacter, 1.0f, 3.0f, 0.03}, {48000.0, ParamIDs::tubeCharacter, 0.0f, 3.0f, 0.03},
-        {44100.0, ParamIDs::softClipper, 1.0f, 0.0f, 0.02},   {48000.0, ParamIDs::softClipper, 0.0f, 1.0f, 0.02},
-        {48000.0, ParamIDs::tubeCharacter, 3.0f, 0.0f, 0.03}, {44100.0, ParamIDs::tubeCharacter, 2.0f, 0.0f, 0.03},
+        {44100.0, ParamIDs::tubeCharacter, 1.0f, 3.0f, 1323}, {48000.0, ParamIDs::tubeCharacter, 0.0f, 3.0f, 1440},
+        {44100.0, ParamIDs::softClipper, 1.0f, 0.0f, 882},    {48000.0, ParamIDs::softClipper, 0.0f, 1.0f, 960},
+        {48000.0, ParamIDs::tubeCharacter, 3.0f, 0.0f, 1440}, {44100.0, ParamIDs::tubeCharacter, 2.0f, 0.0f, 1323},
+        {88200.0, ParamIDs::softClipper, 0.0f, 1.0f, 1764},   {96000.0, ParamIDs::tubeCharacter, 3.0f, 1.0f, 2880},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(testing::Message() << c.id << " at " << c.rate);
-        const int steps = static_cast<int>(std::floor(c.rate * c.seconds));
 
         K27CompressorAudioProcessor processor;
         ChainSettings settings;
@@ -273,7 +302,7 @@ TEST(SignalChain, SwitchAndCharacterRampLengths)
         setRaw(processor, c.id, c.from);
         processor.prepareToPlay(c.rate, 512);
 
-        constexpr int settle = 4096, length = 3000;
+        constexpr int settle = 4096, length = 4000;
         Channels main(2, std::vector<float>(settle + length, 0.01f));
         process(processor, main, {}, {settle, length},
                 [&](int block, int)
@@ -296,8 +325,7 @@ TEST(SignalChain, SwitchAndCharacterRampLengths)
         for (int n = 0; n < length; ++n)
             if (deviation[static_cast<size_t>(n)] > largest * 0.1)
                 lastChanging = n;
-        EXPECT_EQ(lastChanging, steps - 1);
-        EXPECT_EQ(steps, c.rate == 44100.0 ? (c.seconds > 0.025 ? 1323 : 882) : (c.seconds > 0.025 ? 1440 : 960));
+        EXPECT_EQ(lastChanging, c.steps - 1);
     }
 }
 
@@ -474,4 +502,167 @@ TEST(SignalChain, PeakLevels)
         EXPECT_NEAR(processor.getOutputPeak(1), before[3] * std::pow(0.88, b), 1e-6);
     }
     EXPECT_GT(processor.getInputPeak(0), 0.0f);
+}
+
+// A mono main bus with a stereo sidechain detects, per sample, the sidechain channel of larger
+// magnitude, and channel 0 when both are as large. Channel 1 here is the negated channel 0 at every
+// other sample (a tie) and half as loud in between, so the detector must hear channel 0 throughout:
+// the output is the same, bit for bit, as with channel 0 alone as a mono sidechain.
+TEST(SignalChain, MonoMainBusTakesSidechainChannelZeroOnEqualMagnitudes)
+{
+    constexpr double rate = 48000.0;
+    constexpr int length = 24000;
+    const auto key = sine(length, rate, 60.0, 0.8f);
+    std::vector<float> other(key.size());
+    for (size_t n = 0; n < key.size(); ++n)
+        other[n] = n % 2 == 0 ? -key[n] : 0.5f * key[n];
+
+    std::vector<Channels> outputs;
+    for (const auto& sidechain : {Channels{key, other}, Channels{key}})
+    {
+        K27CompressorAudioProcessor processor;
+        ASSERT_TRUE(setLayout(processor, 1, static_cast<int>(sidechain.size())));
+        apply(processor, with(ChainSettings{}, [](auto& s) { s.externalSidechain = 1.0f, s.threshold = -30.0f; }));
+        processor.prepareToPlay(rate, 512);
+        Channels main{programme(length, rate, 1, 0.3f)};
+        const auto input = main;
+        process(processor, main, sidechain, {512});
+        EXPECT_LT(rms(main[0], 4800, length), 0.8 * rms(input[0], 4800, length)) << "the key must compress";
+        outputs.push_back(main);
+    }
+    EXPECT_EQ(std::memcmp(outputs[0][0].data(), outputs[1][0].data(), sizeof(float) * length), 0);
+}
+
+// The gain reduction releases all the way to its target at every rate, even with the longest
+// release, where each step is far below a single-precision float's resolution of the reduction.
+// A DC sidechain holds the detector at a steady level; a low threshold first asks for a deep
+// reduction, then a higher one for less. After 40 s the reduction measured on a small tone must
+// equal the soft knee's figure for the higher threshold.
+TEST(SignalChain, GainReductionReleasesToItsTarget)
+{
+    struct ReleaseCase
+    {
+        double rate;
+        float releaseMs;
+        bool autoRelease;
+    };
+    const ReleaseCase cases[] = {{48000.0, 2000.0f, false},
+                                 {192000.0, 2000.0f, false},
+                                 {192000.0, 2000.0f, true},
+                                 {96000.0, 1000.0f, false},
+                                 {44100.0, 240.0f, true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.rate << " Hz, release " << c.releaseMs << " ms"
+                                        << (c.autoRelease ? ", auto release" : ""));
+        K27CompressorAudioProcessor processor;
+        ASSERT_TRUE(setLayout(processor, 1, 1));
+        ChainSettings settings;
+        settings.threshold = -40.0f;
+        settings.ratio = 10.0f;
+        settings.release = c.releaseMs;
+        settings.autoRelease = c.autoRelease ? 1.0f : 0.0f;
+        settings.tubeDrive = 0.0f;
+        settings.tubeCharacter = 0.0f;
+        settings.softClipper = 0.0f;
+        settings.sidechainOn = 0.0f; // the DC must reach the detector
+        settings.externalSidechain = 1.0f;
+        apply(processor, settings);
+        processor.prepareToPlay(c.rate, 512);
+
+        const auto dc = static_cast<float>(std::pow(10.0, -2.0 / 20.0) - 1e-6);
+        const double levelDb = 20.0 * std::log10(static_cast<double>(dc) + 1e-6);
+        const int hold = static_cast<int>(c.rate * 2.0), length = hold + static_cast<int>(c.rate * 40.0);
+        Channels main{sine(length, c.rate, 1000.0, 0.01f)};
+        const auto input = main[0];
+        const Channels sidechain{std::vector<float>(static_cast<size_t>(length), dc)};
+        process(processor, main, sidechain, {4096},
+                [&](int, int start)
+                {
+                    if (start >= hold)
+                        setRaw(processor, ParamIDs::threshold, -30.0f);
+                });
+        const auto raw = readBack(processor);
+        ASSERT_NEAR(raw.threshold, -30.0f, 1e-4f);
+        const double expected = ReferenceChain<double>::softKnee(levelDb, raw.threshold, raw.ratio);
+
+        const auto to = static_cast<size_t>(length), from = to - static_cast<size_t>(c.rate * 0.1);
+        const double measuredDb = -20.0 * std::log10(rms(main[0], from, to) / rms(input, from, to));
+        EXPECT_NEAR(measuredDb, expected, 0.01);
+    }
+}
+
+// Vector maths against the standard functions: on full-scale programme the output stays within 1e-5
+// of what the standard functions give, sample by sample, in every setting; the static gain of a
+// steady compressed tone moves by less than 0.001 dB.
+TEST(SignalChain, VectorMathsStayWithTheStandardFunctions)
+{
+    struct MathsCase
+    {
+        const char* name;
+        ChainSettings settings;
+        int numSidechain;
+    };
+    ChainSettings everything;
+    everything.threshold = -34.0f;
+    everything.ratio = 8.0f;
+    everything.tubeDrive = 80.0f;
+    everything.tubeCharacter = 3.0f;
+    everything.mix = 85.0f;
+    everything.externalSidechain = 1.0f;
+    everything.autoGain = 1.0f;
+    everything.autoRelease = 1.0f;
+    everything.transformer = 1.0f;
+    const MathsCase cases[] = {
+        {"defaults", ChainSettings{}, 0},
+        {"every switch on, stereo sidechain", everything, 2},
+        {"input +18 dB, ratio 50", with(ChainSettings{}, [](auto& s) { s.input = 18.0f, s.ratio = 50.0f; }), 0}};
+    constexpr double rate = 48000.0;
+    constexpr int length = 96000;
+
+    auto render = [&](VectorMath::Path path, const ChainSettings& settings, int numSidechain, Channels main)
+    {
+        const ScopedMathsPath usingPath(path);
+        K27CompressorAudioProcessor processor;
+        EXPECT_TRUE(setLayout(processor, 2, numSidechain));
+        apply(processor, settings);
+        processor.prepareToPlay(rate, 512);
+        Channels sidechain;
+        for (int ch = 0; ch < numSidechain; ++ch)
+            sidechain.push_back(programme(length, rate, static_cast<std::uint32_t>(ch + 5), 1.0f));
+        process(processor, main, sidechain, {512, 97, 1024});
+        return main;
+    };
+
+    const Channels programmeIn{programme(length, rate, 1, 1.0f), programme(length, rate, 2, 1.0f)};
+    const Channels toneIn{sine(length, rate, 997.0, 0.5f), sine(length, rate, 997.0, 0.5f)};
+    const auto from = static_cast<size_t>(length / 2), to = static_cast<size_t>(length);
+    for (const auto& c : cases)
+    {
+        const auto standardProgramme = render(VectorMath::Path::standard, c.settings, c.numSidechain, programmeIn);
+        // The tone keys itself.
+        const auto toneSettings = with(c.settings, [](auto& s) { s.externalSidechain = 0.0f; });
+        const auto standardTone = render(VectorMath::Path::standard, toneSettings, 0, toneIn);
+        const double standardGainDb = 20.0 * std::log10(rms(standardTone[0], from, to) / rms(toneIn[0], from, to));
+        for (const auto& [pathName, path] : mathsPaths())
+        {
+            if (path == VectorMath::Path::standard)
+                continue;
+            SCOPED_TRACE(testing::Message() << c.name << ", " << pathName);
+            const auto vectorProgramme = render(path, c.settings, c.numSidechain, programmeIn);
+            double largest = 0.0;
+            for (size_t ch = 0; ch < 2; ++ch)
+                for (size_t n = 0; n < vectorProgramme[ch].size(); ++n)
+                    largest = std::max(
+                        largest, std::abs(static_cast<double>(vectorProgramme[ch][n]) - standardProgramme[ch][n]));
+            EXPECT_LT(largest, 1e-5);
+
+            const auto vectorTone = render(path, toneSettings, 0, toneIn);
+            const double gainDb = 20.0 * std::log10(rms(vectorTone[0], from, to) / rms(toneIn[0], from, to));
+            EXPECT_LT(standardGainDb, -3.0) << "the tone must be compressed";
+            EXPECT_NEAR(gainDb, standardGainDb, 0.001);
+            std::printf("%s, %s maths: programme within %.3g of the standard functions, tone gain %+.2e dB\n", c.name,
+                        pathName, largest, gainDb - standardGainDb);
+        }
+    }
 }

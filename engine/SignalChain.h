@@ -1,0 +1,149 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+
+// The compressor's signal chain: the block set-up (parameters, smoothers, coefficients) and the
+// per-sample stages, from the input gain through the detector, the gain reduction and the colour
+// stages to the mix, the power crossfade and the meters.
+//
+// The chain keeps no audio state of its own: it works on the processor's members, which it reaches
+// through the references given at construction. It runs on the audio thread, takes no lock and
+// allocates nothing.
+class SignalChain
+{
+public:
+    using Smoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
+
+    // The processor's members that the chain reads and writes.
+    struct State
+    {
+        double& currentSampleRate;
+        std::array<float, 2>& envelope;
+        std::array<float, 2>& meanSquare;
+        std::array<double, 2>& gainReductionDb;
+        std::array<float, 2>& hpfPrevInput;
+        std::array<float, 2>& hpfPrevOutput;
+        std::array<float, 2>& transformerLowpass;
+        std::array<float, 2>& dcPrevInput;
+        std::array<float, 2>& dcPrevOutput;
+        Smoother& powerSmoother;
+        Smoother& tubeCharacterSmoother;
+        Smoother& sidechainOnSmoother;
+        Smoother& externalSidechainSmoother;
+        Smoother& autoGainSmoother;
+        Smoother& autoReleaseSmoother;
+        Smoother& transformerSmoother;
+        Smoother& softClipperSmoother;
+        std::array<std::atomic<float>, 2>& inputPeak;
+        std::array<std::atomic<float>, 2>& outputPeak;
+    };
+
+    // The main and sidechain channels of one block: the main channels hold the input on entry and
+    // receive the output; the sidechain channels are only read.
+    struct ChannelIO
+    {
+        std::array<float*, 2> main{};
+        std::array<const float*, 2> sidechain{};
+        int numMain = 0;
+        int numSidechain = 0;
+        int numSamples = 0;
+    };
+
+    SignalChain(const State& state, const juce::AudioProcessorValueTreeState& parameters);
+
+    // Takes the sample rate, sets the smoothers to the present settings and clears the memories.
+    void prepare(double sampleRate);
+    // One block: reads the parameters, runs every sample through the chain and publishes the peaks.
+    void process(const ChannelIO& io);
+
+private:
+    // A parameter's atomic raw value, found once so that the audio thread never looks it up by name,
+    // and the last finite value read from it (the default before the first read).
+    struct RawParameter
+    {
+        std::atomic<float>* value = nullptr;
+        float lastFinite = 0.0f;
+    };
+
+    struct RawParameters
+    {
+        RawParameter power;
+        RawParameter input;
+        RawParameter threshold;
+        RawParameter ratio;
+        RawParameter attack;
+        RawParameter release;
+        RawParameter mix;
+        RawParameter output;
+        RawParameter tubeDrive;
+        RawParameter tubeCharacter;
+        RawParameter sidechainOn;
+        RawParameter externalSidechain;
+        RawParameter sidechainHPF;
+        RawParameter stereoLink;
+        RawParameter autoGain;
+        RawParameter autoRelease;
+        RawParameter transformer;
+        RawParameter softClipper;
+    };
+
+    static constexpr int chunkCapacity = 128;
+    struct BlockSettings; // values read and derived once per block
+    struct ChunkControls; // the smoothed controls and tube tables of a stretch, sample by sample
+    struct ChainScratch;  // per-block caches and the block's peak maxima
+    struct Chunk;         // a stretch of samples worked through one stage at a time
+
+    static RawParameters findRawParameters(const juce::AudioProcessorValueTreeState& state);
+    static float readRaw(RawParameter& raw);
+    static float switchValue(RawParameter& raw);
+    static int rampLengthInSamples(double sampleRate, double seconds);
+    static void readSidechain(const ChannelIO& io, int channel, const Chunk& chunk, float* out);
+
+    std::array<Smoother*, 8> smoothersInOrder();
+    std::array<float, 8> presentSmootherTargets();
+    BlockSettings readBlockSettings();
+    void prepareChunkControls(Chunk& chunk, const BlockSettings& block, ChainScratch& scratch);
+    void runInputStage(const ChannelIO& io, const BlockSettings& block, Chunk& chunk, ChainScratch& scratch);
+    void runDetector(const ChannelIO& io, const BlockSettings& block, Chunk& chunk);
+    void runGainComputer(const ChannelIO& io, const BlockSettings& block, Chunk& chunk);
+    template <size_t channels> void followDetector(const BlockSettings& block, Chunk& chunk);
+    template <size_t channels, bool autoRelease> void followGainReduction(const BlockSettings& block, Chunk& chunk);
+    template <size_t channels> void followTransformerLowpass(Chunk& chunk);
+    template <size_t channels> void followDcBlocker(const BlockSettings& block, Chunk& chunk);
+    void runColourStages(const ChannelIO& io, const BlockSettings& block, Chunk& chunk);
+    static void applyGainReduction(size_t slot, Chunk& chunk);
+    static void runTransformer(size_t slot, Chunk& chunk);
+    static void runSecondTubeStage(size_t slot, const BlockSettings& block, Chunk& chunk);
+    static void runSoftClipper(size_t slot, Chunk& chunk);
+    void runOutputStage(const ChannelIO& io, const BlockSettings& block, Chunk& chunk, ChainScratch& scratch);
+    static float releaseFactor(float reduction, float autoRelease);
+    float releaseCoefficient(float factor, const BlockSettings& block) const;
+    void publishPeaks(const ChainScratch& scratch);
+
+    double& currentSampleRate;
+    std::array<float, 2>& envelope;
+    std::array<float, 2>& meanSquare;
+    std::array<double, 2>& gainReductionDb;
+    std::array<float, 2>& hpfPrevInput;
+    std::array<float, 2>& hpfPrevOutput;
+    std::array<float, 2>& transformerLowpass;
+    std::array<float, 2>& dcPrevInput;
+    std::array<float, 2>& dcPrevOutput;
+    Smoother& powerSmoother;
+    Smoother& tubeCharacterSmoother;
+    Smoother& sidechainOnSmoother;
+    Smoother& externalSidechainSmoother;
+    Smoother& autoGainSmoother;
+    Smoother& autoReleaseSmoother;
+    Smoother& transformerSmoother;
+    Smoother& softClipperSmoother;
+    std::array<std::atomic<float>, 2>& inputPeak;
+    std::array<std::atomic<float>, 2>& outputPeak;
+
+    RawParameters rawParameters;
+
+    JUCE_DECLARE_NON_COPYABLE(SignalChain)
+};

@@ -1,0 +1,8 @@
+// Built with the project's baseline flags (SSE2).
+#include "VectorMathKernelsImpl.h"
+
+const VectorMathKernels& VectorMathKernels::baseline() noexcept
+{
+    static constexpr VectorMathKernels table = VectorMathKernelsImpl::makeTable<xsimd::sse2>();
+    return table;
+}
