@@ -6,7 +6,7 @@
 
 // Transcendental functions over arrays of floats, several samples at a time.
 //
-// One build runs on any x86-64 processor: the first call checks the processor once and picks the
+// One build runs on any x86-64 processor: a check of the processor, once as the module loads, picks the
 // AVX2 + FMA kernels when the processor and the operating system support them, else the SSE2 ones.
 // The two paths may differ from each other by an ulp or so; each one always gives the same result
 // for the same input, whatever the array's length or the element's position in it.

@@ -3,8 +3,9 @@
 // on a stereo bus; heavy (every switch on, external sidechain on a stereo bus); default settings on a
 // mono bus; default settings with the external sidechain on a stereo bus.
 //
-//   k27_benchmark [--wav FILE] [--block N] [--repeats N] [--baseline] [--maths]
+//   k27_benchmark [--wav FILE] [--block N] [--repeats N] [--row NAME] [--baseline] [--maths]
 //
+// --row runs one set-up only (default, heavy, mono or sidechain), e.g. under a profiler.
 // --baseline makes the vector maths use its SSE2 path even where AVX2 + FMA is available. --maths
 // also times the vector maths alone: ns per element of each function on each path, against the
 // standard library's scalar functions, over the arguments the chain gives them.
@@ -369,6 +370,7 @@ struct Options
     std::string wavPath;
     int blockSize = 512;
     int repeats = 3;
+    std::string row; // empty: every row
     bool baseline = false;
     bool maths = false;
 };
@@ -386,6 +388,8 @@ std::optional<Options> parseOptions(int argc, char** argv)
             options.blockSize = std::atoi(argv[++i]);
         else if (arg == "--repeats" && hasValue)
             options.repeats = std::atoi(argv[++i]);
+        else if (arg == "--row" && hasValue)
+            options.row = argv[++i];
         else if (arg == "--baseline")
             options.baseline = true;
         else if (arg == "--maths")
@@ -394,6 +398,9 @@ std::optional<Options> parseOptions(int argc, char** argv)
             return std::nullopt;
     }
     if (options.blockSize < 1 || options.blockSize > 8192 || options.repeats < 1)
+        return std::nullopt;
+    if (!options.row.empty() && std::none_of(std::begin(scenarios), std::end(scenarios),
+                                             [&](const Scenario& s) { return options.row == s.name; }))
         return std::nullopt;
     return options;
 }
@@ -410,7 +417,7 @@ int main(int argc, char** argv)
     if (!options)
     {
         std::fprintf(stderr, "usage: k27_benchmark [--wav STEREO.wav] [--block 1..8192] [--repeats N] [--baseline] "
-                             "[--maths]\n");
+                             "[--row default|heavy|mono|sidechain] [--maths]\n");
         return 2;
     }
 
@@ -441,7 +448,8 @@ int main(int argc, char** argv)
                 source.c_str(), material.numFrames() / material.sampleRate, material.sampleRate, options->blockSize,
                 options->repeats, pathName(VectorMath::activePath()));
     for (const auto& scenario : scenarios)
-        report(scenario, material, options->blockSize, options->repeats);
+        if (options->row.empty() || options->row == scenario.name)
+            report(scenario, material, options->blockSize, options->repeats);
     if (options->maths)
         reportMaths();
     return 0;
