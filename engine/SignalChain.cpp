@@ -249,22 +249,15 @@ struct SignalChain::Chunk
     std::array<Samples, 3> work;
 };
 
-SignalChain::SignalChain(const State& state, const juce::AudioProcessorValueTreeState& parameters)
-    : currentSampleRate(state.currentSampleRate), envelope(state.envelope), meanSquare(state.meanSquare),
-      gainReductionDb(state.gainReductionDb), hpfPrevInput(state.hpfPrevInput), hpfPrevOutput(state.hpfPrevOutput),
-      transformerLowpass(state.transformerLowpass), dcPrevInput(state.dcPrevInput), dcPrevOutput(state.dcPrevOutput),
-      powerSmoother(state.powerSmoother), tubeCharacterSmoother(state.tubeCharacterSmoother),
-      sidechainOnSmoother(state.sidechainOnSmoother), externalSidechainSmoother(state.externalSidechainSmoother),
-      autoGainSmoother(state.autoGainSmoother), autoReleaseSmoother(state.autoReleaseSmoother),
-      transformerSmoother(state.transformerSmoother), softClipperSmoother(state.softClipperSmoother),
-      inputPeak(state.inputPeak), outputPeak(state.outputPeak), rawParameters(findRawParameters(parameters))
+SignalChain::SignalChain(const State& processorState, const juce::AudioProcessorValueTreeState& parameters)
+    : state(processorState), rawParameters(findRawParameters(parameters))
 {
 }
 
 void SignalChain::prepare(double sampleRate)
 {
     // A rate that is not a number falls back like zero and negative rates: every time counts one sample.
-    currentSampleRate = std::isnan(sampleRate) ? 0.0 : sampleRate;
+    state.currentSampleRate = std::isnan(sampleRate) ? 0.0 : sampleRate;
 
     const int rampSteps = rampLengthInSamples(sampleRate, 0.02);
     const int characterSteps = rampLengthInSamples(sampleRate, 0.03);
@@ -272,23 +265,23 @@ void SignalChain::prepare(double sampleRate)
     const auto targets = presentSmootherTargets();
     for (size_t i = 0; i < smoothers.size(); ++i)
     {
-        smoothers[i]->reset(smoothers[i] == &tubeCharacterSmoother ? characterSteps : rampSteps);
+        smoothers[i]->reset(smoothers[i] == &state.tubeCharacterSmoother ? characterSteps : rampSteps);
         smoothers[i]->setCurrentAndTargetValue(targets[i]);
     }
 
-    for (auto* state :
-         {&envelope, &meanSquare, &hpfPrevInput, &hpfPrevOutput, &transformerLowpass, &dcPrevInput, &dcPrevOutput})
-        state->fill(0.0f);
-    gainReductionDb.fill(0.0);
+    for (auto* memory : {&state.envelope, &state.meanSquare, &state.hpfPrevInput, &state.hpfPrevOutput,
+                         &state.transformerLowpass, &state.dcPrevInput, &state.dcPrevOutput})
+        memory->fill(0.0f);
+    state.gainReductionDb.fill(0.0);
 }
 
-SignalChain::RawParameters SignalChain::findRawParameters(const juce::AudioProcessorValueTreeState& state)
+SignalChain::RawParameters SignalChain::findRawParameters(const juce::AudioProcessorValueTreeState& parameters)
 {
-    auto find = [&state](const char* id)
+    auto find = [&parameters](const char* id)
     {
         RawParameter raw;
-        raw.value = state.getRawParameterValue(id);
-        if (const auto* parameter = state.getParameter(id))
+        raw.value = parameters.getRawParameterValue(id);
+        if (const auto* parameter = parameters.getParameter(id))
             raw.lastFinite = parameter->convertFrom0to1(parameter->getDefaultValue());
         return raw;
     };
@@ -342,8 +335,10 @@ int SignalChain::rampLengthInSamples(double sampleRate, double seconds)
 
 std::array<SignalChain::Smoother*, 8> SignalChain::smoothersInOrder()
 {
-    return {&powerSmoother,    &tubeCharacterSmoother, &sidechainOnSmoother, &externalSidechainSmoother,
-            &autoGainSmoother, &autoReleaseSmoother,   &transformerSmoother, &softClipperSmoother};
+    return {&state.powerSmoother,       &state.tubeCharacterSmoother,
+            &state.sidechainOnSmoother, &state.externalSidechainSmoother,
+            &state.autoGainSmoother,    &state.autoReleaseSmoother,
+            &state.transformerSmoother, &state.softClipperSmoother};
 }
 
 std::array<float, 8> SignalChain::presentSmootherTargets()
@@ -378,24 +373,24 @@ SignalChain::BlockSettings SignalChain::readBlockSettings()
     const float transformer = switchValue(raw.transformer);
     const float softClipper = switchValue(raw.softClipper);
 
-    setSmootherTarget(powerSmoother, power);
-    setSmootherTarget(tubeCharacterSmoother, character);
-    setSmootherTarget(sidechainOnSmoother, detectorHpf);
-    setSmootherTarget(externalSidechainSmoother, externalSidechain);
-    setSmootherTarget(autoGainSmoother, autoGain);
-    setSmootherTarget(autoReleaseSmoother, autoRelease);
-    setSmootherTarget(transformerSmoother, transformer);
-    setSmootherTarget(softClipperSmoother, softClipper);
+    setSmootherTarget(state.powerSmoother, power);
+    setSmootherTarget(state.tubeCharacterSmoother, character);
+    setSmootherTarget(state.sidechainOnSmoother, detectorHpf);
+    setSmootherTarget(state.externalSidechainSmoother, externalSidechain);
+    setSmootherTarget(state.autoGainSmoother, autoGain);
+    setSmootherTarget(state.autoReleaseSmoother, autoRelease);
+    setSmootherTarget(state.transformerSmoother, transformer);
+    setSmootherTarget(state.softClipperSmoother, softClipper);
 
-    const float dt = static_cast<float>(1.0 / std::max(currentSampleRate, 1.0));
+    const float dt = static_cast<float>(1.0 / std::max(state.currentSampleRate, 1.0));
     const float hpfRc = 1.0f / (twoPi * std::max(detectorCutoff, 20.0f));
     block.hpfAlpha = hpfRc / (hpfRc + dt);
     block.dcAlpha = dcBlockerRc / (dcBlockerRc + dt);
-    block.envelopeAttackCoeff = timeCoefficient(currentSampleRate, std::max(attackMs * 0.22f, 0.05f));
-    block.envelopeReleaseCoeff = timeCoefficient(currentSampleRate, std::max(block.releaseMs * 0.48f, 8.0f));
-    block.rmsCoeff = timeCoefficient(currentSampleRate, std::max(attackMs * 0.75f, 3.0f));
-    block.gainAttackCoeff = timeCoefficient(currentSampleRate, attackMs);
-    block.unityReleaseCoeff = timeCoefficient(currentSampleRate, 1.0f * block.releaseMs);
+    block.envelopeAttackCoeff = timeCoefficient(state.currentSampleRate, std::max(attackMs * 0.22f, 0.05f));
+    block.envelopeReleaseCoeff = timeCoefficient(state.currentSampleRate, std::max(block.releaseMs * 0.48f, 8.0f));
+    block.rmsCoeff = timeCoefficient(state.currentSampleRate, std::max(attackMs * 0.75f, 3.0f));
+    block.gainAttackCoeff = timeCoefficient(state.currentSampleRate, attackMs);
+    block.unityReleaseCoeff = timeCoefficient(state.currentSampleRate, 1.0f * block.releaseMs);
 
     block.kneeSlope = 1.0f - 1.0f / compressionRatio;
     block.stage2Drive = (block.driveAmount * 0.9f + 0.75f) * block.driveAmount;
@@ -436,15 +431,15 @@ void SignalChain::prepareChunkControls(Chunk& chunk, const BlockSettings& block,
 {
     auto& c = chunk.controls;
     const auto count = static_cast<size_t>(chunk.count);
-    const bool characterAtRest = !tubeCharacterSmoother.isSmoothing();
-    advance(powerSmoother, c.power.data(), count);
-    advance(tubeCharacterSmoother, c.character.data(), count);
-    advance(sidechainOnSmoother, c.detectorHpf.data(), count);
-    advance(externalSidechainSmoother, c.externalSidechain.data(), count);
-    c.anyAutoGain = advance(autoGainSmoother, c.autoGain.data(), count);
-    c.anyAutoRelease = advance(autoReleaseSmoother, c.autoRelease.data(), count);
-    c.anyTransformer = advance(transformerSmoother, c.transformer.data(), count);
-    c.anySoftClipper = advance(softClipperSmoother, c.softClipper.data(), count);
+    const bool characterAtRest = !state.tubeCharacterSmoother.isSmoothing();
+    advance(state.powerSmoother, c.power.data(), count);
+    advance(state.tubeCharacterSmoother, c.character.data(), count);
+    advance(state.sidechainOnSmoother, c.detectorHpf.data(), count);
+    advance(state.externalSidechainSmoother, c.externalSidechain.data(), count);
+    c.anyAutoGain = advance(state.autoGainSmoother, c.autoGain.data(), count);
+    c.anyAutoRelease = advance(state.autoReleaseSmoother, c.autoRelease.data(), count);
+    c.anyTransformer = advance(state.transformerSmoother, c.transformer.data(), count);
+    c.anySoftClipper = advance(state.softClipperSmoother, c.softClipper.data(), count);
 
     // The tube tables change only while the character ramps.
     const size_t varying = characterAtRest ? 1 : count;
@@ -565,7 +560,7 @@ void SignalChain::runDetector(const ChannelIO& io, const BlockSettings& block, C
     }
 }
 
-// High-pass, rectifier, peak envelope and mean square, sample after sample; the channels' recursions
+// High-pass, rectifier, peak state.envelope and mean square, sample after sample; the channels' recursions
 // run side by side.
 template <size_t channels> void SignalChain::followDetector(const BlockSettings& block, Chunk& chunk)
 {
@@ -576,10 +571,10 @@ template <size_t channels> void SignalChain::followDetector(const BlockSettings&
     std::array<float, channels> prevInput, prevOutput, env, square;
     for (size_t ch = 0; ch < channels; ++ch)
     {
-        prevInput[ch] = hpfPrevInput[ch];
-        prevOutput[ch] = hpfPrevOutput[ch];
-        env[ch] = envelope[ch];
-        square[ch] = meanSquare[ch];
+        prevInput[ch] = state.hpfPrevInput[ch];
+        prevOutput[ch] = state.hpfPrevOutput[ch];
+        env[ch] = state.envelope[ch];
+        square[ch] = state.meanSquare[ch];
     }
     for (size_t n = 0; n < count; ++n)
     {
@@ -599,10 +594,10 @@ template <size_t channels> void SignalChain::followDetector(const BlockSettings&
         // Only the detector restarts when its memory is not finite; the gain reduction carries on.
         if (!allFinite({prevInput[ch], prevOutput[ch], env[ch], square[ch]}))
             prevInput[ch] = prevOutput[ch] = env[ch] = square[ch] = 0.0f;
-        hpfPrevInput[ch] = prevInput[ch];
-        hpfPrevOutput[ch] = prevOutput[ch];
-        envelope[ch] = env[ch];
-        meanSquare[ch] = square[ch];
+        state.hpfPrevInput[ch] = prevInput[ch];
+        state.hpfPrevOutput[ch] = prevOutput[ch];
+        state.envelope[ch] = env[ch];
+        state.meanSquare[ch] = square[ch];
     }
 }
 
@@ -658,7 +653,7 @@ void SignalChain::followGainReduction(const BlockSettings& block, Chunk& chunk)
     std::array<float, channels> lastFactor, lastCoeff;
     for (size_t ch = 0; ch < channels; ++ch)
     {
-        reduction[ch] = gainReductionDb[ch];
+        reduction[ch] = state.gainReductionDb[ch];
         lastFactor[ch] = 1.0f;
         lastCoeff[ch] = unityRelease;
     }
@@ -685,7 +680,7 @@ void SignalChain::followGainReduction(const BlockSettings& block, Chunk& chunk)
         }
     }
     for (size_t ch = 0; ch < channels; ++ch)
-        gainReductionDb[ch] = std::isfinite(reduction[ch]) ? reduction[ch] : 0.0;
+        state.gainReductionDb[ch] = std::isfinite(reduction[ch]) ? reduction[ch] : 0.0;
 }
 
 void SignalChain::runColourStages(const ChannelIO& io, const BlockSettings& block, Chunk& chunk)
@@ -736,7 +731,7 @@ template <size_t channels> void SignalChain::followTransformerLowpass(Chunk& chu
     const auto count = static_cast<size_t>(chunk.count);
     std::array<float, channels> lowpass;
     for (size_t ch = 0; ch < channels; ++ch)
-        lowpass[ch] = transformerLowpass[ch];
+        lowpass[ch] = state.transformerLowpass[ch];
     for (size_t n = 0; n < count; ++n)
     {
         for (size_t ch = 0; ch < channels; ++ch)
@@ -746,7 +741,7 @@ template <size_t channels> void SignalChain::followTransformerLowpass(Chunk& chu
         }
     }
     for (size_t ch = 0; ch < channels; ++ch)
-        transformerLowpass[ch] = std::isfinite(lowpass[ch]) ? lowpass[ch] : 0.0f;
+        state.transformerLowpass[ch] = std::isfinite(lowpass[ch]) ? lowpass[ch] : 0.0f;
 }
 
 void SignalChain::runTransformer(size_t slot, Chunk& chunk)
@@ -869,8 +864,8 @@ template <size_t channels> void SignalChain::followDcBlocker(const BlockSettings
     std::array<float, channels> prevInput, prevOutput;
     for (size_t ch = 0; ch < channels; ++ch)
     {
-        prevInput[ch] = dcPrevInput[ch];
-        prevOutput[ch] = dcPrevOutput[ch];
+        prevInput[ch] = state.dcPrevInput[ch];
+        prevOutput[ch] = state.dcPrevOutput[ch];
     }
     for (size_t n = 0; n < count; ++n)
         for (size_t ch = 0; ch < channels; ++ch)
@@ -879,8 +874,8 @@ template <size_t channels> void SignalChain::followDcBlocker(const BlockSettings
     {
         if (!allFinite({prevInput[ch], prevOutput[ch]}))
             prevInput[ch] = prevOutput[ch] = 0.0f;
-        dcPrevInput[ch] = prevInput[ch];
-        dcPrevOutput[ch] = prevOutput[ch];
+        state.dcPrevInput[ch] = prevInput[ch];
+        state.dcPrevOutput[ch] = prevOutput[ch];
     }
 }
 
@@ -895,15 +890,15 @@ float SignalChain::releaseCoefficient(float factor, const BlockSettings& block) 
 {
     if (factor == 1.0f)
         return block.unityReleaseCoeff;
-    return timeCoefficient(currentSampleRate, factor * block.releaseMs);
+    return timeCoefficient(state.currentSampleRate, factor * block.releaseMs);
 }
 
 void SignalChain::publishPeaks(const ChainScratch& scratch)
 {
     for (size_t slot = 0; slot < 2; ++slot)
     {
-        publishPeak(inputPeak[slot], scratch.inputMaximum[slot]);
-        publishPeak(outputPeak[slot], scratch.outputMaximum[slot]);
+        publishPeak(state.inputPeak[slot], scratch.inputMaximum[slot]);
+        publishPeak(state.outputPeak[slot], scratch.outputMaximum[slot]);
     }
 }
 void SignalChain::process(const ChannelIO& io)

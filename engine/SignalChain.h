@@ -52,7 +52,7 @@ public:
         int numSamples = 0;
     };
 
-    SignalChain(const State& state, const juce::AudioProcessorValueTreeState& parameters);
+    SignalChain(const State& processorState, const juce::AudioProcessorValueTreeState& parameters);
 
     // Takes the sample rate, sets the smoothers to the present settings and clears the memories.
     void prepare(double sampleRate);
@@ -96,7 +96,7 @@ private:
     struct ChainScratch;  // per-block caches and the block's peak maxima
     struct Chunk;         // a stretch of samples worked through one stage at a time
 
-    static RawParameters findRawParameters(const juce::AudioProcessorValueTreeState& state);
+    static RawParameters findRawParameters(const juce::AudioProcessorValueTreeState& parameters);
     static float readRaw(RawParameter& raw);
     static float switchValue(RawParameter& raw);
     static int rampLengthInSamples(double sampleRate, double seconds);
@@ -123,26 +123,7 @@ private:
     float releaseCoefficient(float factor, const BlockSettings& block) const;
     void publishPeaks(const ChainScratch& scratch);
 
-    double& currentSampleRate;
-    std::array<float, 2>& envelope;
-    std::array<float, 2>& meanSquare;
-    std::array<double, 2>& gainReductionDb;
-    std::array<float, 2>& hpfPrevInput;
-    std::array<float, 2>& hpfPrevOutput;
-    std::array<float, 2>& transformerLowpass;
-    std::array<float, 2>& dcPrevInput;
-    std::array<float, 2>& dcPrevOutput;
-    Smoother& powerSmoother;
-    Smoother& tubeCharacterSmoother;
-    Smoother& sidechainOnSmoother;
-    Smoother& externalSidechainSmoother;
-    Smoother& autoGainSmoother;
-    Smoother& autoReleaseSmoother;
-    Smoother& transformerSmoother;
-    Smoother& softClipperSmoother;
-    std::array<std::atomic<float>, 2>& inputPeak;
-    std::array<std::atomic<float>, 2>& outputPeak;
-
+    State state;
     RawParameters rawParameters;
 
     JUCE_DECLARE_NON_COPYABLE(SignalChain)
