@@ -12,8 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
-
 using namespace PresetBarTestSupport;
 
 namespace
@@ -61,20 +59,6 @@ bool waitForSystemFocus(juce::Component& window)
             return peer != nullptr && peer->isFocused();
         },
         5000);
-}
-
-// What a failure must leave as it was: every file below the home folder, with its bytes.
-std::map<juce::String, juce::MemoryBlock> snapshot(const TempHome& home)
-{
-    std::map<juce::String, juce::MemoryBlock> files;
-    for (const auto& f : home.contents())
-    {
-        juce::MemoryBlock data;
-        if (f.existsAsFile())
-            f.loadFileAsData(data);
-        files[f.getRelativePathFrom(home.path()) + (f.isDirectory() ? "/" : "")] = data;
-    }
-    return files;
 }
 
 // The editor window: a dark top-level window with the bar across its top.
@@ -220,7 +204,7 @@ TEST_F(TypingIntoDialogs, TheFieldTakesNoMoreThanTheStoreCanSave)
 TEST_F(TypingIntoDialogs, OverwritingIsAskedAndAnsweredByKeyboard)
 {
     ASSERT_TRUE(processor.saveUserPreset("Bass"));
-    const auto before = snapshot(home);
+    const auto before = filesBelow(home.path());
 
     // The current user preset is offered; Return asks, Escape keeps the file.
     auto* dialog = openSaveDialogByMouse();
@@ -234,7 +218,7 @@ TEST_F(TypingIntoDialogs, OverwritingIsAskedAndAnsweredByKeyboard)
     juce::Component::SafePointer<juce::AlertWindow> safeQuestion(question);
     ASSERT_TRUE(pressKey("Escape"));
     EXPECT_TRUE(pumpUntil([&] { return safeQuestion == nullptr; }, 2000));
-    EXPECT_EQ(snapshot(home), before);
+    EXPECT_EQ(filesBelow(home.path()), before);
 
     // Typed in another case: the question names the preset it replaces; Return overwrites it.
     dialog = openSaveDialogByMouse();

@@ -127,6 +127,21 @@ inline void closeAllAlerts()
     }
 }
 
+// Every file and folder below the folder with the bytes of each file: what a failed operation must
+// leave exactly as it was.
+inline std::map<juce::String, juce::MemoryBlock> filesBelow(const juce::File& root)
+{
+    std::map<juce::String, juce::MemoryBlock> files;
+    for (const auto& f : root.findChildFiles(juce::File::findFilesAndDirectories, true, "*"))
+    {
+        juce::MemoryBlock data;
+        if (f.existsAsFile())
+            f.loadFileAsData(data);
+        files[f.getRelativePathFrom(root) + (f.isDirectory() ? "/" : "")] = data;
+    }
+    return files;
+}
+
 // An engine with the presets in memory, failures on request, and a log of what it was asked to do.
 class FakePresetEngine : public PresettableProcessor
 {
