@@ -38,9 +38,17 @@ bool pressKey(const juce::String& keyName)
     return xdotool({"key", keyName});
 }
 
-bool clickAt(juce::Point<int> screenPoint)
+// Moves the mouse onto the component and clicks, in coordinates of its window, wherever the window
+// manager has put the window.
+bool click(juce::Component& component)
 {
-    return xdotool({"mousemove", juce::String(screenPoint.x), juce::String(screenPoint.y)}) && xdotool({"click", "1"});
+    auto* peer = component.getPeer();
+    if (peer == nullptr)
+        return false;
+    const auto window = reinterpret_cast<juce::pointer_sized_uint>(peer->getNativeHandle());
+    const auto centre = peer->getComponent().getLocalPoint(&component, component.getLocalBounds().getCentre());
+    return xdotool({"mousemove", "--window", juce::String(static_cast<juce::uint64>(window)), juce::String(centre.x),
+                    juce::String(centre.y), "click", "1"});
 }
 
 juce::Component* focusedComponent()
@@ -48,17 +56,54 @@ juce::Component* focusedComponent()
     return juce::Component::getCurrentlyFocusedComponent();
 }
 
-// Waits until the window manager has given the window the keyboard focus: keys typed now go to it (to
-// its focused component, or to the window itself when none of its components has the focus).
-bool waitForSystemFocus(juce::Component& window)
+// Waits until one of the test's windows has the keyboard focus of the X server: keys typed now reach the
+// framework, which hands them to the focused component, or to the modal dialog when a window behind it
+// has the focus.
+bool waitForOurFocus()
 {
     return pumpUntil(
-        [&]
+        []
         {
-            auto* peer = window.getPeer();
-            return peer != nullptr && peer->isFocused();
+            for (int i = 0; i < juce::ComponentPeer::getNumPeers(); ++i)
+                if (juce::ComponentPeer::getPeer(i)->isFocused())
+                    return true;
+            return false;
         },
         5000);
+}
+
+// The dialog now modal, once keys reach it; null (and a failure) when none is.
+juce::AlertWindow* dialogWithFocus()
+{
+    auto* dialog = waitForAlert();
+    if (dialog == nullptr)
+    {
+        ADD_FAILURE() << "no dialog";
+        return nullptr;
+    }
+    if (!waitForOurFocus())
+    {
+        ADD_FAILURE() << "the window manager gave \"" << dialog->getName() << "\" no focus";
+        return nullptr;
+    }
+    return dialog;
+}
+
+// Presses the key on the keyboard (it goes wherever the focus is), waits until it has closed the dialog,
+// and returns the dialog that followed, if any.
+juce::AlertWindow* pressKeyIn(juce::AlertWindow* dialog, const juce::String& keyName)
+{
+    if (dialog == nullptr)
+        return nullptr;
+    juce::Component::SafePointer<juce::AlertWindow> safe(dialog);
+    const auto name = dialog->getName();
+    if (!pressKey(keyName) || !pumpUntil([&] { return safe == nullptr || !safe->isCurrentlyModal(); }, 3000))
+    {
+        ADD_FAILURE() << keyName << " did not close \"" << name << "\"";
+        return nullptr;
+    }
+    pumpFor(20);
+    return currentAlert() != nullptr ? dialogWithFocus() : nullptr;
 }
 
 // The editor window: a dark top-level window with the bar across its top.
@@ -101,25 +146,12 @@ protected:
 
     juce::File presetFile(const juce::String& name) const { return presetsFolder().getChildFile(name + ".xml"); }
 
-    // Clicks the Save button and waits for the dialog and for the keyboard focus in it.
+    // Clicks the Save button and waits for the dialog.
     juce::AlertWindow* openSaveDialogByMouse()
     {
-        if (!clickAt(bar->getSaveButton().getScreenBounds().getCentre()))
+        if (!click(bar->getSaveButton()))
             return nullptr;
-        return waitForDialogWithFocus();
-    }
-
-    static juce::AlertWindow* waitForDialogWithFocus()
-    {
-        auto* dialog = waitForAlert();
-        if (dialog == nullptr)
-            return nullptr;
-        if (!waitForSystemFocus(*dialog))
-        {
-            ADD_FAILURE() << "the window manager gave \"" << dialog->getName() << "\" no focus";
-            return nullptr;
-        }
-        return dialog;
+        return dialogWithFocus();
     }
 
     // The focus is on the name field, with its whole text selected, so that typing replaces it.
@@ -137,17 +169,14 @@ protected:
         EXPECT_EQ(field->getHighlightedRegion(), juce::Range<int>(0, text.length())) << "the whole text is selected";
     }
 
-    // The message that follows an action: its title and text; Return (sent to whatever has the focus)
-    // closes it.
-    static void expectMessageAndCloseWithReturn(const juce::String& title, const juce::String& message)
+    // The message that follows an action: its title and text; Return closes it.
+    static void expectMessageAndCloseWithReturn(juce::AlertWindow* box, const juce::String& title,
+                                                const juce::String& message)
     {
-        auto* box = waitForDialogWithFocus();
         ASSERT_NE(box, nullptr) << message;
         EXPECT_EQ(box->getName(), title);
         EXPECT_EQ(alertMessage(*box), message);
-        juce::Component::SafePointer<juce::AlertWindow> safeBox(box);
-        ASSERT_TRUE(pressKey("Return"));
-        EXPECT_TRUE(pumpUntil([&] { return safeBox == nullptr; }, 2000)) << "Return closes the message";
+        EXPECT_EQ(pressKeyIn(box, "Return"), nullptr) << "Return closes the message";
     }
 
     TempHome home;
@@ -166,8 +195,7 @@ TEST_F(TypingIntoDialogs, TheTypedNameIsSavedWithReturn)
 
     // Characters the store drops: the preset is stored, shown and reported under the stored name.
     ASSERT_TRUE(typeText("Vocal: Lead/2"));
-    ASSERT_TRUE(pressKey("Return"));
-    expectMessageAndCloseWithReturn("Success", "Preset \"Vocal Lead2\" has been saved.");
+    expectMessageAndCloseWithReturn(pressKeyIn(dialog, "Return"), "Success", "Preset \"Vocal Lead2\" has been saved.");
 
     EXPECT_TRUE(presetFile("Vocal Lead2").existsAsFile());
     EXPECT_EQ(processor.getUserPresetNames(), juce::StringArray{"Vocal Lead2"});
@@ -178,13 +206,10 @@ TEST_F(TypingIntoDialogs, EscapeCancelsTheSaveDialog)
 {
     auto* dialog = openSaveDialogByMouse();
     ASSERT_NE(dialog, nullptr);
-    juce::Component::SafePointer<juce::AlertWindow> safeDialog(dialog);
     ASSERT_TRUE(typeText("Nope"));
+    pumpUntil([&] { return dialog->getTextEditorContents("presetName") == "Nope"; }, 2000);
     EXPECT_EQ(dialog->getTextEditorContents("presetName"), "Nope");
-    ASSERT_TRUE(pressKey("Escape"));
-    EXPECT_TRUE(pumpUntil([&] { return safeDialog == nullptr; }, 2000));
-    pumpFor(100);
-    EXPECT_EQ(currentAlert(), nullptr) << "nothing is shown";
+    EXPECT_EQ(pressKeyIn(dialog, "Escape"), nullptr) << "nothing is shown";
     EXPECT_FALSE(presetsFolder().exists()) << "nothing is written";
 }
 
@@ -192,44 +217,42 @@ TEST_F(TypingIntoDialogs, TheFieldTakesNoMoreThanTheStoreCanSave)
 {
     auto* dialog = openSaveDialogByMouse();
     ASSERT_NE(dialog, nullptr);
+    expectTypingGoesIntoTheField(*dialog, "MyPreset");
     ASSERT_TRUE(xdotool({"type", "--delay", "2", juce::String::repeatedString("a", 260)}));
-    pumpFor(100);
-    const auto typed = dialog->getTextEditorContents("presetName");
-    EXPECT_EQ(typed.length(), UserPresetStore::maxNameLength);
-    ASSERT_TRUE(pressKey("Return"));
-    expectMessageAndCloseWithReturn("Success", "Preset \"" + typed + "\" has been saved.");
-    EXPECT_TRUE(presetFile(typed).existsAsFile());
+    const auto longest = juce::String::repeatedString("a", UserPresetStore::maxNameLength);
+    pumpUntil([&] { return dialog->getTextEditorContents("presetName") == longest; }, 2000);
+    EXPECT_EQ(dialog->getTextEditorContents("presetName"), longest);
+    expectMessageAndCloseWithReturn(pressKeyIn(dialog, "Return"), "Success",
+                                    "Preset \"" + longest + "\" has been saved.");
+    EXPECT_TRUE(presetFile(longest).existsAsFile());
 }
 
 TEST_F(TypingIntoDialogs, OverwritingIsAskedAndAnsweredByKeyboard)
 {
     ASSERT_TRUE(processor.saveUserPreset("Bass"));
     const auto before = filesBelow(home.path());
+    const juce::String question("A preset named \"Bass\" already exists.\nDo you want to overwrite it?");
 
     // The current user preset is offered; Return asks, Escape keeps the file.
     auto* dialog = openSaveDialogByMouse();
     ASSERT_NE(dialog, nullptr);
     expectTypingGoesIntoTheField(*dialog, "Bass");
-    ASSERT_TRUE(pressKey("Return"));
-    auto* question = waitForDialogWithFocus();
-    ASSERT_NE(question, nullptr);
-    EXPECT_EQ(question->getName(), "Overwrite Preset?");
-    EXPECT_EQ(alertMessage(*question), "A preset named \"Bass\" already exists.\nDo you want to overwrite it?");
-    juce::Component::SafePointer<juce::AlertWindow> safeQuestion(question);
-    ASSERT_TRUE(pressKey("Escape"));
-    EXPECT_TRUE(pumpUntil([&] { return safeQuestion == nullptr; }, 2000));
+    auto* asked = pressKeyIn(dialog, "Return");
+    ASSERT_NE(asked, nullptr);
+    EXPECT_EQ(asked->getName(), "Overwrite Preset?");
+    EXPECT_EQ(alertMessage(*asked), question);
+    EXPECT_EQ(pressKeyIn(asked, "Escape"), nullptr);
     EXPECT_EQ(filesBelow(home.path()), before);
 
     // Typed in another case: the question names the preset it replaces; Return overwrites it.
     dialog = openSaveDialogByMouse();
     ASSERT_NE(dialog, nullptr);
+    expectTypingGoesIntoTheField(*dialog, "Bass");
     ASSERT_TRUE(typeText("bass"));
-    ASSERT_TRUE(pressKey("Return"));
-    question = waitForDialogWithFocus();
-    ASSERT_NE(question, nullptr);
-    EXPECT_EQ(alertMessage(*question), "A preset named \"Bass\" already exists.\nDo you want to overwrite it?");
-    ASSERT_TRUE(pressKey("Return"));
-    expectMessageAndCloseWithReturn("Success", "Preset \"Bass\" has been saved.");
+    asked = pressKeyIn(dialog, "Return");
+    ASSERT_NE(asked, nullptr);
+    EXPECT_EQ(alertMessage(*asked), question);
+    expectMessageAndCloseWithReturn(pressKeyIn(asked, "Return"), "Success", "Preset \"Bass\" has been saved.");
     EXPECT_EQ(processor.getUserPresetNames(), juce::StringArray{"Bass"});
 }
 
@@ -241,14 +264,13 @@ TEST_F(TypingIntoDialogs, RenamingByKeyboard)
 
     // "Rename" in the preset menu.
     MenuBar::handlePresetsMenuResult(bar.get(), PresetMenuIds::userId(PresetMenuIds::Action::renameUser, 0));
-    auto* dialog = waitForDialogWithFocus();
+    auto* dialog = dialogWithFocus();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->getName(), "Rename Preset");
     expectTypingGoesIntoTheField(*dialog, "Bass");
 
     ASSERT_TRUE(typeText("Pad"));
-    ASSERT_TRUE(pressKey("Return"));
-    expectMessageAndCloseWithReturn("Success", "Preset \"Bass\" was renamed to \"Pad\".");
+    expectMessageAndCloseWithReturn(pressKeyIn(dialog, "Return"), "Success", "Preset \"Bass\" was renamed to \"Pad\".");
 
     juce::MemoryBlock pad;
     ASSERT_TRUE(presetFile("Pad").loadFileAsData(pad));
@@ -261,17 +283,77 @@ TEST_F(TypingIntoDialogs, DeletingAsksAndEscapeKeeps)
 {
     ASSERT_TRUE(processor.saveUserPreset("Bass"));
     MenuBar::handlePresetsMenuResult(bar.get(), PresetMenuIds::userId(PresetMenuIds::Action::deleteUser, 0));
-    auto* question = waitForDialogWithFocus();
+    auto* question = dialogWithFocus();
     ASSERT_NE(question, nullptr);
     EXPECT_EQ(question->getName(), "Delete Preset?");
-    juce::Component::SafePointer<juce::AlertWindow> safeQuestion(question);
-    ASSERT_TRUE(pressKey("Escape"));
-    EXPECT_TRUE(pumpUntil([&] { return safeQuestion == nullptr; }, 2000));
+    EXPECT_EQ(pressKeyIn(question, "Escape"), nullptr);
     EXPECT_TRUE(presetFile("Bass").existsAsFile());
 
     MenuBar::handlePresetsMenuResult(bar.get(), PresetMenuIds::userId(PresetMenuIds::Action::deleteUser, 0));
-    ASSERT_NE(waitForDialogWithFocus(), nullptr);
-    ASSERT_TRUE(pressKey("Return"));
-    expectMessageAndCloseWithReturn("Success", "Preset \"Bass\" has been deleted.");
+    question = dialogWithFocus();
+    ASSERT_NE(question, nullptr);
+    expectMessageAndCloseWithReturn(pressKeyIn(question, "Return"), "Success", "Preset \"Bass\" has been deleted.");
     EXPECT_FALSE(presetFile("Bass").exists());
+}
+
+// One picture of each dialog as the user sees it, focus included, in k27-dialogs/ beside the test (look at
+// them after a change to the dialogs). The name field shows its outline in the focus colour.
+TEST_F(TypingIntoDialogs, PicturesOfEveryDialog)
+{
+    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile("k27-dialogs");
+    ASSERT_TRUE(folder.createDirectory());
+    const auto picture = [&](juce::AlertWindow* dialog, const char* name)
+    {
+        ASSERT_NE(dialog, nullptr) << name;
+        if (auto* field = dialog->getTextEditor("presetName"))
+        {
+            EXPECT_TRUE(pumpUntil([field] { return field->hasKeyboardFocus(true); }, 2000)) << name;
+        }
+        pumpFor(100); // painted as it stands
+        const auto image = dialog->createComponentSnapshot(dialog->getLocalBounds());
+        const auto file = folder.getChildFile(juce::String(name) + ".png");
+        file.deleteFile();
+        juce::FileOutputStream out(file);
+        ASSERT_TRUE(out.openedOk());
+        ASSERT_TRUE(juce::PNGImageFormat().writeImageToStream(image, out));
+
+        if (auto* field = dialog->getTextEditor("presetName"))
+        {
+            const auto box = field->getBounds();
+            EXPECT_EQ(image.getPixelAt(box.getX(), box.getCentreY()).getARGB(), 0xff4eff24u)
+                << name << ": the focused field's outline";
+        }
+    };
+
+    ASSERT_TRUE(processor.saveUserPreset("Bass"));
+    MenuBar::handlePresetsMenuResult(bar.get(), 1000); // a factory preset: the suggestion is a new name
+    auto* dialog = openSaveDialogByMouse();
+    picture(dialog, "save");
+    ASSERT_TRUE(typeText("Bass"));
+    auto* next = pressKeyIn(dialog, "Return");
+    picture(next, "overwrite");
+    next = pressKeyIn(next, "Return");
+    picture(next, "success");
+    EXPECT_EQ(pressKeyIn(next, "Return"), nullptr);
+
+    MenuBar::handlePresetsMenuResult(bar.get(), PresetMenuIds::userId(PresetMenuIds::Action::renameUser, 0));
+    next = dialogWithFocus();
+    picture(next, "rename");
+    EXPECT_EQ(pressKeyIn(next, "Escape"), nullptr);
+    MenuBar::handlePresetsMenuResult(bar.get(), PresetMenuIds::userId(PresetMenuIds::Action::deleteUser, 0));
+    next = dialogWithFocus();
+    picture(next, "delete");
+    EXPECT_EQ(pressKeyIn(next, "Escape"), nullptr);
+
+    // A file where the presets folder should be: the save fails and says so.
+    ASSERT_TRUE(presetsFolder().deleteRecursively());
+    ASSERT_TRUE(presetsFolder().replaceWithText("in the way"));
+    dialog = openSaveDialogByMouse();
+    ASSERT_NE(dialog, nullptr);
+    expectTypingGoesIntoTheField(*dialog, "Bass");
+    ASSERT_TRUE(typeText("Vocal Lead"));
+    auto* failure = pressKeyIn(dialog, "Return");
+    ASSERT_NE(failure, nullptr);
+    EXPECT_EQ(alertMessage(*failure), "Preset \"Vocal Lead\" could not be saved. Nothing was changed.");
+    picture(failure, "failure");
 }
