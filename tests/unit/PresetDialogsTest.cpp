@@ -305,8 +305,8 @@ TEST_F(PresetDialogs, ABarClosedWhileADialogIsOpenChangesNothing)
     ASSERT_NE(dialog, nullptr);
     juce::Component::SafePointer<juce::AlertWindow> safeDialog(dialog);
     bar.reset();
-    clickAlertButton(dialog, "Save");
-    EXPECT_EQ(safeDialog, nullptr) << "the dialog is still deleted";
+    EXPECT_EQ(safeDialog, nullptr) << "the dialog goes with the bar";
+    pumpFor(50);
     EXPECT_EQ(currentAlert(), nullptr);
     EXPECT_TRUE(processor.getUserPresetNames().isEmpty());
 }
