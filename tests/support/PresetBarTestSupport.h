@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <map>
+#include <string>
 #include <vector>
 
 namespace juce
@@ -129,15 +130,16 @@ inline void closeAllAlerts()
 
 // Every file and folder below the folder with the bytes of each file: what a failed operation must
 // leave exactly as it was.
-inline std::map<juce::String, juce::MemoryBlock> filesBelow(const juce::File& root)
+inline std::map<juce::String, std::string> filesBelow(const juce::File& root)
 {
-    std::map<juce::String, juce::MemoryBlock> files;
+    std::map<juce::String, std::string> files;
     for (const auto& f : root.findChildFiles(juce::File::findFilesAndDirectories, true, "*"))
     {
+        std::string bytes;
         juce::MemoryBlock data;
-        if (f.existsAsFile())
-            f.loadFileAsData(data);
-        files[f.getRelativePathFrom(root) + (f.isDirectory() ? "/" : "")] = data;
+        if (f.existsAsFile() && f.loadFileAsData(data) && data.getSize() > 0)
+            bytes.assign(static_cast<const char*>(data.getData()), data.getSize());
+        files[f.getRelativePathFrom(root) + (f.isDirectory() ? "/" : "")] = bytes;
     }
     return files;
 }
