@@ -159,6 +159,7 @@ public:
     std::function<bool(const juce::String&, const juce::String&)> renameFilter; // false: the rename fails
     bool failSave = false;
     bool failLoad = false;
+    bool failDelete = false;
 
     juce::StringArray getFactoryPresetNames() const override { return factory; }
 
@@ -201,7 +202,7 @@ public:
     {
         calls.add("delete " + name);
         auto it = find(name);
-        if (it == user.end())
+        if (it == user.end() || failDelete)
             return false;
         user.erase(it);
         if (currentIsUser && currentName.equalsIgnoreCase(name))

@@ -365,6 +365,21 @@ TEST(PresetDialogFailures, FailedOperationsSaySoAndLoseNothing)
     EXPECT_EQ(engine.user,
               (std::map<juce::String, juce::String>{{"Bass", "bass sound"}, {"Lead__backup", "lead sound"}}));
 
+    // The rename works but the replaced preset's backup cannot be deleted: the message says where it is
+    // and stays until seen.
+    engine.user = {{"Bass", "bass sound"}, {"Lead", "lead sound"}};
+    engine.renameFilter = nullptr;
+    engine.failDelete = true;
+    bar.renamePresetWithOverwriteCheck("Bass", "Lead");
+    clickAlertButton(waitForAlert(), "Overwrite");
+    juce::Component::SafePointer<juce::AlertWindow> kept(currentAlert());
+    pumpFor(MenuBar::messageBoxTimeoutMs + 200);
+    ASSERT_NE(kept, nullptr);
+    expectMessage("Success", "Preset \"Bass\" was renamed to \"Lead\". The preset \"Lead\" is kept as "
+                             "\"Lead__backup\".");
+    EXPECT_EQ(engine.user,
+              (std::map<juce::String, juce::String>{{"Lead", "bass sound"}, {"Lead__backup", "lead sound"}}));
+
     // A failed delete.
     engine.calls.clear();
     bar.showDeleteConfirmation("Gone");
