@@ -51,18 +51,25 @@ juce::Array<juce::File> UserPresetStore::findPresetFiles() const
     return result;
 }
 
-juce::File UserPresetStore::findExistingFile(const juce::String& sanitisedName) const
+juce::File UserPresetStore::findExistingFile(const juce::Array<juce::File>& files, const juce::String& name)
 {
-    // An exact match first, so that files differing only in case (placed by hand) stay reachable;
-    // then any file whose name matches ignoring case and surrounding spaces.
-    const auto files = findPresetFiles();
+    // The file listed under exactly this name first: every listed preset can be loaded, renamed and
+    // deleted, also "Bass (old).xml" or "Lead.alt.xml" put there by hand.
     for (const auto& file : files)
-        if (file.getFileNameWithoutExtension() == sanitisedName)
+        if (file.getFileNameWithoutExtension() == name)
+            return file;
+
+    // Then the file of the sanitised name; files differing only in case (placed by hand) stay
+    // reachable by their exact names; otherwise any file whose name matches ignoring case and
+    // surrounding spaces.
+    const auto sanitised = sanitisePresetName(name);
+    for (const auto& file : files)
+        if (file.getFileNameWithoutExtension() == sanitised)
             return file;
 
     juce::File match;
     for (const auto& file : files)
-        if (file.getFileNameWithoutExtension().trim().equalsIgnoreCase(sanitisedName) &&
+        if (file.getFileNameWithoutExtension().trim().equalsIgnoreCase(sanitised) &&
             (match == juce::File() || file.getFileName() < match.getFileName()))
             match = file;
     return match;
@@ -74,9 +81,8 @@ juce::File UserPresetStore::getPresetFile(const juce::String& name) const
     if (folder == juce::File())
         return {};
 
-    const auto sanitised = sanitisePresetName(name);
-    const auto existing = findExistingFile(sanitised);
-    return existing != juce::File() ? existing : folder.getChildFile(sanitised + presetExtension);
+    const auto existing = findExistingFile(findPresetFiles(), name);
+    return existing != juce::File() ? existing : folder.getChildFile(sanitisePresetName(name) + presetExtension);
 }
 
 juce::StringArray UserPresetStore::getPresetNames() const

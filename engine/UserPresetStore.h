@@ -16,9 +16,14 @@ public:
     juce::File getUserDataFolder() const;
     juce::File getPresetsFolder() const;
 
+    // The longest sanitised name whose file ("<name>.xml") the file system can hold: 255 bytes for a file
+    // name, and a sanitised name is plain ASCII.
+    static constexpr int maxNameLength = 251;
+
     static juce::String sanitisePresetName(const juce::String& name);
 
-    // The existing file of the name, or where a new one would be written. Creates nothing.
+    // The existing file of the name, or where a new one would be written. Creates nothing. A name exactly
+    // as listed reaches its own file, also one placed there by hand whose name sanitising would change.
     juce::File getPresetFile(const juce::String& name) const;
 
     juce::StringArray getPresetNames() const;
@@ -30,7 +35,7 @@ public:
 
 private:
     juce::Array<juce::File> findPresetFiles() const;
-    juce::File findExistingFile(const juce::String& sanitisedName) const;
+    static juce::File findExistingFile(const juce::Array<juce::File>& files, const juce::String& name);
 
     ProductInfo productInfo;
 };

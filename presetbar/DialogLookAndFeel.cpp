@@ -107,3 +107,26 @@ juce::Font DialogLookAndFeel::getAlertWindowMessageFont()
 {
     return juce::Font(16.0f);
 }
+
+void DialogLookAndFeel::fillTextEditorBackground(juce::Graphics& g, int width, int height, juce::TextEditor& editor)
+{
+    g.setColour(editor.findColour(juce::TextEditor::backgroundColourId));
+    g.fillRect(0, 0, width, height);
+}
+
+void DialogLookAndFeel::drawTextEditorOutline(juce::Graphics& g, int width, int height, juce::TextEditor& editor)
+{
+    if (!editor.isEnabled())
+        return;
+
+    if (editor.hasKeyboardFocus(true) && !editor.isReadOnly())
+    {
+        g.setColour(editor.findColour(juce::TextEditor::focusedOutlineColourId));
+        g.drawRect(0, 0, width, height, 2);
+    }
+    else
+    {
+        g.setColour(editor.findColour(juce::TextEditor::outlineColourId));
+        g.drawRect(0, 0, width, height, 1);
+    }
+}

@@ -17,6 +17,12 @@ public:
     juce::Font getAlertWindowTitleFont() override;
     juce::Font getAlertWindowMessageFont() override;
 
+    // The name field's outline: LookAndFeel_V4 draws only a bottom line for a text editor inside an alert
+    // window, and no focus cue. Here the field gets its whole outline, thicker and in the focus colour
+    // while it has the keyboard focus.
+    void fillTextEditorBackground(juce::Graphics& g, int width, int height, juce::TextEditor& editor) override;
+    void drawTextEditorOutline(juce::Graphics& g, int width, int height, juce::TextEditor& editor) override;
+
     // Where drawAlertBox puts the first two buttons (or the only one) of an alert of the given size.
     static juce::Rectangle<int> getButtonBounds(int buttonIndex, int buttonCount, int width, int height);
 

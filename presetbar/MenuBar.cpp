@@ -1,6 +1,7 @@
 #include "presetbar/MenuBar.h"
 
 #include "engine/UserPresetStore.h"
+#include "presetbar/PresetNameIndex.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -24,6 +25,7 @@ const char* const gearSvgText =
     R"(L6.950 6.868A7.2 7.2 0 0 1 10.080 5.061Z M15.6 12A3.6 3.6 0 1 0 8.4 12A3.6 3.6 0 1 0 15.6 12Z"/></svg>)";
 
 const juce::String defaultPresetBaseName{"MyPreset"};
+const juce::String nameFieldId{"presetName"};
 
 juce::String downTriangleSuffix()
 {
@@ -40,17 +42,6 @@ int roundHalfAway(float value)
     return static_cast<int>(std::lround(value));
 }
 
-// A user preset "has" a name when the name is listed (ignoring case) or when the store would file the
-// name under a listed preset's file: saving or renaming to it would replace that preset's file.
-bool isNameTaken(const juce::StringArray& names, const juce::String& candidate)
-{
-    const auto fileName = UserPresetStore::sanitisePresetName(candidate);
-    for (const auto& name : names)
-        if (name.equalsIgnoreCase(candidate) || name.trim().equalsIgnoreCase(fileName))
-            return true;
-    return false;
-}
-
 juce::AlertWindow* makeDialog(const juce::String& title, const juce::String& message, juce::MessageBoxIconType icon,
                               juce::LookAndFeel& lookAndFeel)
 {
@@ -63,6 +54,31 @@ void addConfirmAndCancel(juce::AlertWindow& dialog, const juce::String& confirmT
 {
     dialog.addButton(confirmText, 1, juce::KeyPress(juce::KeyPress::returnKey));
     dialog.addButton("Cancel", 0, juce::KeyPress(juce::KeyPress::escapeKey));
+}
+
+// The text field of the save and rename dialogs, added before the buttons.
+void addNameField(juce::AlertWindow& dialog, const juce::String& text)
+{
+    dialog.addTextEditor(nameFieldId, text, "Preset Name:");
+    auto* field = dialog.getTextEditor(nameFieldId);
+    // addTextEditor gives the field an outline colour of its own: the dialog look's colour applies instead.
+    field->removeColour(juce::TextEditor::outlineColourId);
+    // Nothing longer than the store can save can be typed or pasted.
+    field->setInputRestrictions(UserPresetStore::maxNameLength);
+}
+
+// The alert gives its buttons focus order 1, so the first button would take the keyboard focus and typed
+// text would be lost: the name field goes first, then the buttons. The field selects its whole text when
+// it takes the focus, so typing replaces the suggestion.
+void putNameFieldFirst(juce::AlertWindow& dialog)
+{
+    if (auto* field = dialog.getTextEditor(nameFieldId))
+    {
+        field->setExplicitFocusOrder(1);
+        for (auto* child : dialog.getChildren())
+            if (auto* button = dynamic_cast<juce::TextButton*>(child))
+                button->setExplicitFocusOrder(2);
+    }
 }
 
 bool isValidPreset(MenuBar::GuiScalePreset preset)
@@ -101,7 +117,10 @@ MenuBar::MenuBar()
     startTimer(125);
 }
 
-MenuBar::~MenuBar() = default;
+MenuBar::~MenuBar()
+{
+    closeOpenDialogs();
+}
 
 void MenuBar::setUpButtons()
 {
@@ -196,9 +215,14 @@ MenuBar::GuiScalePreset MenuBar::loadDefaultGuiScalePreset() const
 void MenuBar::updatePresetButtonText()
 {
     juce::String text("Presets");
+    bool isUser = false;
     if (processor != nullptr)
+    {
         text = processor->getCurrentPresetDisplayName().trim();
-    if (text.isEmpty() || text == "Preset")
+        isUser = processor->isCurrentPresetUser();
+    }
+    // A user preset may well be called "Preset" (the store's name for a name it keeps nothing of).
+    if (text.isEmpty() || (text == "Preset" && !isUser))
         text = "Presets";
     presetsButton.setText(text + downTriangleSuffix());
 }
@@ -347,7 +371,8 @@ juce::PopupMenu MenuBar::buildPresetsMenu()
     menu.addSectionHeader("Factory Presets");
     const auto factoryNames = processor->getFactoryPresetNames();
     for (int i = 0; i < factoryNames.size(); ++i)
-        menu.addItem(factoryPresetIdBase + i, factoryNames[i], true, !currentIsUser && currentName == factoryNames[i]);
+        if (const auto id = PresetMenuIds::factoryId(i); id != 0)
+            menu.addItem(id, factoryNames[i], true, !currentIsUser && currentName == factoryNames[i]);
 
     const auto userNames = processor->getUserPresetNames();
     if (userNames.isEmpty())
@@ -359,9 +384,9 @@ juce::PopupMenu MenuBar::buildPresetsMenu()
     {
         juce::PopupMenu sub;
         sub.setLookAndFeel(&menuLookAndFeel);
-        sub.addItem(userLoadIdBase + i, "Load", true, false);
-        sub.addItem(userRenameIdBase + i, "Rename", true, false);
-        sub.addItem(userDeleteIdBase + i, "Delete", true, false);
+        sub.addItem(PresetMenuIds::userId(PresetMenuIds::Action::loadUser, i), "Load", true, false);
+        sub.addItem(PresetMenuIds::userId(PresetMenuIds::Action::renameUser, i), "Rename", true, false);
+        sub.addItem(PresetMenuIds::userId(PresetMenuIds::Action::deleteUser, i), "Delete", true, false);
         menu.addSubMenu(userNames[i], sub, true, nullptr, false);
     }
     return menu;
@@ -393,36 +418,38 @@ void MenuBar::handlePresetsMenuResult(juce::Component::SafePointer<MenuBar> bar,
     if (bar == nullptr || bar->processor == nullptr || result == 0)
         return;
 
-    auto& engine = *bar->processor;
-    const auto nameAt = [](const juce::StringArray& names, int index)
-    { return juce::isPositiveAndBelow(index, names.size()) ? names[index] : juce::String(); };
+    using Action = PresetMenuIds::Action;
+    const auto item = PresetMenuIds::decode(result);
+    if (item.action == Action::none)
+        return;
 
-    if (result >= factoryPresetIdBase && result < userLoadIdBase)
+    auto& engine = *bar->processor;
+    const auto names =
+        item.action == Action::loadFactory ? engine.getFactoryPresetNames() : engine.getUserPresetNames();
+    if (!juce::isPositiveAndBelow(item.index, names.size()))
+        return;
+    const auto name = names[item.index];
+
+    switch (item.action)
     {
-        const auto name = nameAt(engine.getFactoryPresetNames(), result - factoryPresetIdBase);
-        if (name.isNotEmpty())
-        {
-            engine.loadFactoryPreset(name);
+    case Action::loadFactory:
+        engine.loadFactoryPreset(name);
+        bar->updatePresetButtonText();
+        break;
+    case Action::loadUser:
+        if (engine.loadUserPreset(name))
             bar->updatePresetButtonText();
-        }
-    }
-    else if (result >= userLoadIdBase && result < userRenameIdBase)
-    {
-        const auto name = nameAt(engine.getUserPresetNames(), result - userLoadIdBase);
-        if (name.isNotEmpty() && engine.loadUserPreset(name))
-            bar->updatePresetButtonText();
-    }
-    else if (result >= userRenameIdBase && result < userDeleteIdBase)
-    {
-        const auto name = nameAt(engine.getUserPresetNames(), result - userRenameIdBase);
-        if (name.isNotEmpty())
-            bar->showRenameDialog(name);
-    }
-    else if (result >= userDeleteIdBase && result <= presetsMenuLastId)
-    {
-        const auto name = nameAt(engine.getUserPresetNames(), result - userDeleteIdBase);
-        if (name.isNotEmpty())
-            bar->showDeleteConfirmation(name);
+        else
+            bar->showFailure("Load Failed", "Preset " + quoted(name) + " could not be loaded. Nothing was changed.");
+        break;
+    case Action::renameUser:
+        bar->showRenameDialog(name);
+        break;
+    case Action::deleteUser:
+        bar->showDeleteConfirmation(name);
+        break;
+    case Action::none:
+        break;
     }
 }
 
@@ -435,21 +462,22 @@ void MenuBar::showSaveDialog()
         return;
 
     auto* dialog = makeDialog("Save Preset", "Enter a name:", juce::MessageBoxIconType::NoIcon, dialogLookAndFeel);
-    dialog->addTextEditor("presetName", getSuggestedPresetName(), "Preset Name:");
+    addNameField(*dialog, getSuggestedPresetName());
     addConfirmAndCancel(*dialog, "Save");
-    centreDialogOnEditor(*dialog);
 
     juce::Component::SafePointer<MenuBar> safeThis(this);
-    dialog->enterModalState(true,
-                            juce::ModalCallbackFunction::create(
-                                [safeThis, dialog](int result)
-                                {
-                                    if (safeThis != nullptr && safeThis->processor != nullptr && result == 1)
-                                        safeThis->savePresetWithOverwriteCheck(
-                                            dialog->getTextEditorContents("presetName").trim());
-                                    delete dialog;
-                                }),
-                            false);
+    juce::Component::SafePointer<juce::AlertWindow> safeDialog(dialog);
+    openModal(dialog,
+              juce::ModalCallbackFunction::create(
+                  [safeThis, safeDialog](int result)
+                  {
+                      if (safeDialog == nullptr) // closed with the bar
+                          return;
+                      if (safeThis != nullptr && safeThis->processor != nullptr && result == 1)
+                          safeThis->savePresetWithOverwriteCheck(safeDialog->getTextEditorContents(nameFieldId).trim());
+                      delete safeDialog.getComponent();
+                  }),
+              false);
 }
 
 juce::String MenuBar::getSuggestedPresetName() const
@@ -471,26 +499,28 @@ juce::String MenuBar::makeUniquePresetName(const juce::String& base) const
     if (processor == nullptr)
         return base;
 
-    const auto names = processor->getUserPresetNames();
+    const PresetNameIndex names(processor->getUserPresetNames());
     const auto trimmed = base.trim();
     const auto b = trimmed.isEmpty() ? defaultPresetBaseName : trimmed;
-    if (!isNameTaken(names, b))
+    if (!names.isTaken(b))
         return b;
 
     for (int i = 1; i <= 9999; ++i)
     {
         const auto candidate = b + juce::String(i);
-        if (!isNameTaken(names, candidate))
+        if (!names.isTaken(candidate))
             return candidate;
     }
     return b + "_New";
 }
 
+// A name is taken when it names a listed preset ignoring case, or when the store would file it under a
+// listed preset's file: saving or renaming to it would replace that preset.
 bool MenuBar::userPresetExists(const juce::String& name) const
 {
     if (processor == nullptr)
         return false;
-    return isNameTaken(processor->getUserPresetNames(), name.trim());
+    return PresetNameIndex(processor->getUserPresetNames()).isTaken(name.trim());
 }
 
 bool MenuBar::savePresetWithOverwriteCheck(const juce::String& name)
@@ -502,15 +532,19 @@ bool MenuBar::savePresetWithOverwriteCheck(const juce::String& name)
     if (trimmed.isEmpty())
         return false;
 
-    if (userPresetExists(trimmed))
+    // The question names the preset that would be replaced, and the save goes to that very preset.
+    const PresetNameIndex names(processor->getUserPresetNames());
+    const auto existing = names.findListed(trimmed);
+    if (existing.isNotEmpty())
     {
         showConfirmation("Overwrite Preset?",
-                         "A preset named " + quoted(trimmed) + " already exists.\nDo you want to overwrite it?",
-                         "Overwrite", [trimmed](MenuBar& bar) { bar.saveAndConfirm(trimmed); });
+                         "A preset named " + quoted(existing) + " already exists.\nDo you want to overwrite it?",
+                         "Overwrite", [existing](MenuBar& bar) { bar.saveAndConfirm(existing); });
         return false;
     }
 
-    return saveAndConfirm(trimmed);
+    // Saved, shown and reported under the name the store keeps ("Vocal: Lead/2" is stored as "Vocal Lead2").
+    return saveAndConfirm(names.storedName(trimmed));
 }
 
 bool MenuBar::saveAndConfirm(const juce::String& name)
@@ -521,24 +555,34 @@ bool MenuBar::saveAndConfirm(const juce::String& name)
         updatePresetButtonText();
         showMessageBox("Success", "Preset " + quoted(name) + " has been saved.");
     }
+    else
+    {
+        showFailure("Save Failed", "Preset " + quoted(name) + " could not be saved. Nothing was changed.");
+    }
     return saved;
 }
 
-void MenuBar::showMessageBox(const juce::String& title, const juce::String& message)
+void MenuBar::showMessageBox(const juce::String& title, const juce::String& message, bool closesItself)
 {
     auto* box = makeDialog(title, message, juce::MessageBoxIconType::NoIcon, dialogLookAndFeel);
     box->addButton("OK", 1, juce::KeyPress(juce::KeyPress::returnKey));
-    centreDialogOnEditor(*box);
 
     juce::Component::SafePointer<juce::AlertWindow> safeBox(box);
-    box->enterModalState(true, nullptr, true);
+    openModal(box, nullptr, true);
 
-    juce::Timer::callAfterDelay(messageBoxTimeoutMs,
-                                [safeBox]
-                                {
-                                    if (safeBox != nullptr)
-                                        safeBox->exitModalState(0);
-                                });
+    if (closesItself)
+        juce::Timer::callAfterDelay(messageBoxTimeoutMs,
+                                    [safeBox]
+                                    {
+                                        if (safeBox != nullptr)
+                                            safeBox->exitModalState(0);
+                                    });
+}
+
+// A failure stays on screen until the user has seen it.
+void MenuBar::showFailure(const juce::String& title, const juce::String& message)
+{
+    showMessageBox(title, message, false);
 }
 
 void MenuBar::showConfirmation(const juce::String& title, const juce::String& message, const juce::String& confirmText,
@@ -546,17 +590,41 @@ void MenuBar::showConfirmation(const juce::String& title, const juce::String& me
 {
     auto* dialog = makeDialog(title, message, juce::MessageBoxIconType::WarningIcon, dialogLookAndFeel);
     addConfirmAndCancel(*dialog, confirmText);
-    centreDialogOnEditor(*dialog);
 
     juce::Component::SafePointer<MenuBar> safeThis(this);
-    dialog->enterModalState(true,
-                            juce::ModalCallbackFunction::create(
-                                [safeThis, onConfirm](int result)
-                                {
-                                    if (safeThis != nullptr && safeThis->processor != nullptr && result == 1)
-                                        onConfirm(*safeThis);
-                                }),
-                            true);
+    openModal(dialog,
+              juce::ModalCallbackFunction::create(
+                  [safeThis, onConfirm](int result)
+                  {
+                      if (safeThis != nullptr && safeThis->processor != nullptr && result == 1)
+                          onConfirm(*safeThis);
+                  }),
+              true);
+}
+
+void MenuBar::openModal(juce::AlertWindow* dialog, juce::ModalComponentManager::Callback* callback,
+                        bool deleteWhenDismissed)
+{
+    openDialogs.removeIf([](const juce::Component::SafePointer<juce::AlertWindow>& d) { return d == nullptr; });
+    openDialogs.add(dialog);
+
+    putNameFieldFirst(*dialog);
+    centreDialogOnEditor(*dialog);
+    dialog->enterModalState(true, callback, deleteWhenDismissed);
+
+    // Taken now if the window already has the system's focus; otherwise the window hands the focus to the
+    // field (first in focus order) as soon as the window manager activates it.
+    if (auto* field = dialog->getTextEditor(nameFieldId))
+        field->grabKeyboardFocus();
+}
+
+// A dialog left open would stay on screen in the stock look (its look-and-feel goes with the bar) and
+// confirm into nothing. Deleting it ends its modal state with result 0: its callback does nothing.
+void MenuBar::closeOpenDialogs()
+{
+    for (auto& dialog : openDialogs)
+        dialog.deleteAndZero();
+    openDialogs.clear();
 }
 
 juce::Component& MenuBar::findDialogOwner()
@@ -592,21 +660,23 @@ void MenuBar::showRenameDialog(const juce::String& oldName)
 
     auto* dialog =
         makeDialog("Rename Preset", "Enter a new name:", juce::MessageBoxIconType::NoIcon, dialogLookAndFeel);
-    dialog->addTextEditor("presetName", oldName, "Preset Name:");
+    addNameField(*dialog, oldName);
     addConfirmAndCancel(*dialog, "Rename");
-    centreDialogOnEditor(*dialog);
 
     juce::Component::SafePointer<MenuBar> safeThis(this);
-    dialog->enterModalState(true,
-                            juce::ModalCallbackFunction::create(
-                                [safeThis, dialog, oldName](int result)
-                                {
-                                    if (safeThis != nullptr && safeThis->processor != nullptr && result == 1)
-                                        safeThis->renamePresetWithOverwriteCheck(
-                                            oldName, dialog->getTextEditorContents("presetName").trim());
-                                    delete dialog;
-                                }),
-                            false);
+    juce::Component::SafePointer<juce::AlertWindow> safeDialog(dialog);
+    openModal(dialog,
+              juce::ModalCallbackFunction::create(
+                  [safeThis, safeDialog, oldName](int result)
+                  {
+                      if (safeDialog == nullptr) // closed with the bar
+                          return;
+                      if (safeThis != nullptr && safeThis->processor != nullptr && result == 1)
+                          safeThis->renamePresetWithOverwriteCheck(
+                              oldName, safeDialog->getTextEditorContents(nameFieldId).trim());
+                      delete safeDialog.getComponent();
+                  }),
+              false);
 }
 
 void MenuBar::renamePresetWithOverwriteCheck(const juce::String& oldName, const juce::String& newName)
@@ -614,59 +684,92 @@ void MenuBar::renamePresetWithOverwriteCheck(const juce::String& oldName, const 
     if (processor == nullptr)
         return;
 
-    const auto o = oldName.trim();
     const auto n = newName.trim();
-    // Names that the store files under one file name are one preset: nothing to rename.
-    if (o.isEmpty() || n.isEmpty() || o.equalsIgnoreCase(n) ||
-        UserPresetStore::sanitisePresetName(o).equalsIgnoreCase(UserPresetStore::sanitisePresetName(n)))
+    if (oldName.trim().isEmpty() || n.isEmpty())
         return;
 
-    if (userPresetExists(n))
+    // The preset as listed (its own file, whatever characters its name holds), and the listed preset the
+    // new name would replace, if any.
+    const PresetNameIndex names(processor->getUserPresetNames());
+    auto source = names.findListed(oldName);
+    if (source.isEmpty())
+        source = oldName.trim();
+    const auto existing = names.findListed(n);
+
+    // Another spelling of the same preset: nothing to rename.
+    if (source.equalsIgnoreCase(n) || existing == source)
+        return;
+
+    if (existing.isNotEmpty())
     {
         showConfirmation("Overwrite Preset?",
-                         "A preset named " + quoted(n) + " already exists.\nDo you want to overwrite it?", "Overwrite",
-                         [o, n](MenuBar& bar) { bar.replaceExistingPreset(o, n); });
+                         "A preset named " + quoted(existing) + " already exists.\nDo you want to overwrite it?",
+                         "Overwrite",
+                         [source, existing](MenuBar& bar) { bar.replaceExistingPreset(source, existing); });
         return;
     }
 
-    if (processor->renameUserPreset(o, n))
-    {
+    const auto stored = names.storedName(n);
+    const auto renamed = processor->renameUserPreset(source, stored);
+    if (renamed)
         updatePresetButtonText();
-        showRenameSuccess(o, n);
+    showRenameResult(renamed, source, stored, {}, {});
+}
+
+// After a rename that worked: the success message, which also names a replaced preset that had to be kept
+// under its backup name. After one that failed: the failure, and where a preset went if it could not be
+// put back.
+void MenuBar::showRenameResult(bool renamed, const juce::String& oldName, const juce::String& newName,
+                               const juce::String& keptName, const juce::String& keptAs)
+{
+    const auto kept =
+        keptAs.isEmpty() ? juce::String() : " The preset " + quoted(keptName) + " is kept as " + quoted(keptAs) + ".";
+    if (renamed)
+        showMessageBox("Success", "Preset " + quoted(oldName) + " was renamed to " + quoted(newName) + "." + kept,
+                       kept.isEmpty());
+    else
+        showFailure("Rename Failed", "Preset " + quoted(oldName) + " could not be renamed to " + quoted(newName) + "." +
+                                         (kept.isEmpty() ? juce::String(" Nothing was changed.") : kept));
+}
+
+// The backup name of a preset being replaced: the name, "__backup" and, when that is taken, the first free
+// number; the name is shortened so that the whole fits what the store can save.
+juce::String MenuBar::makeBackupName(const juce::String& name) const
+{
+    const PresetNameIndex names(processor->getUserPresetNames());
+    const juce::String suffix("__backup");
+    for (int d = 0;; ++d)
+    {
+        const auto number = d == 0 ? juce::String() : juce::String(d);
+        const auto room = UserPresetStore::maxNameLength - suffix.length() - number.length();
+        const auto candidate = name.substring(0, room).trimEnd() + suffix + number;
+        if (!names.isTaken(candidate))
+            return candidate;
     }
 }
 
-void MenuBar::showRenameSuccess(const juce::String& oldName, const juce::String& newName)
-{
-    showMessageBox("Success", "Preset " + quoted(oldName) + " was renamed to " + quoted(newName) + ".");
-}
-
-juce::String MenuBar::makeBackupName(const juce::String& newName) const
-{
-    const auto base = newName + "__backup";
-    auto candidate = base;
-    for (int d = 1; isNameTaken(processor->getUserPresetNames(), candidate); ++d)
-        candidate = base + juce::String(d);
-    return candidate;
-}
-
-void MenuBar::replaceExistingPreset(const juce::String& oldName, const juce::String& newName)
+void MenuBar::replaceExistingPreset(const juce::String& oldName, const juce::String& existingName)
 {
     // The existing preset is moved aside first and comes back if the rename fails, so that a failed
-    // replacement never loses it.
+    // replacement never loses it. The renamed preset takes the name the store keeps of the existing one.
+    const auto newName = UserPresetStore::sanitisePresetName(existingName);
     const auto backup = makeBackupName(newName);
-    if (!processor->renameUserPreset(newName, backup))
+    if (!processor->renameUserPreset(existingName, backup))
+    {
+        showRenameResult(false, oldName, newName, {}, {});
         return;
+    }
 
     if (processor->renameUserPreset(oldName, newName))
     {
-        processor->deleteUserPreset(backup);
+        const auto backupDeleted = processor->deleteUserPreset(backup);
         updatePresetButtonText();
-        showRenameSuccess(oldName, newName);
+        showRenameResult(true, oldName, newName, existingName, backupDeleted ? juce::String() : backup);
         return;
     }
 
-    processor->renameUserPreset(backup, newName);
+    const auto restored = processor->renameUserPreset(backup, existingName);
+    showRenameResult(false, oldName, newName, existingName, restored ? juce::String() : backup);
 }
 
 void MenuBar::showDeleteConfirmation(const juce::String& name)
@@ -675,12 +778,18 @@ void MenuBar::showDeleteConfirmation(const juce::String& name)
         return;
 
     showConfirmation("Delete Preset?", "Are you sure you want to delete " + quoted(name) + "?", "Delete",
-                     [name](MenuBar& bar)
-                     {
-                         if (bar.processor->deleteUserPreset(name))
-                         {
-                             bar.updatePresetButtonText();
-                             bar.showMessageBox("Success", "Preset " + quoted(name) + " has been deleted.");
-                         }
-                     });
+                     [name](MenuBar& bar) { bar.deleteAndConfirm(name); });
+}
+
+void MenuBar::deleteAndConfirm(const juce::String& name)
+{
+    if (processor->deleteUserPreset(name))
+    {
+        updatePresetButtonText();
+        showMessageBox("Success", "Preset " + quoted(name) + " has been deleted.");
+    }
+    else
+    {
+        showFailure("Delete Failed", "Preset " + quoted(name) + " could not be deleted.");
+    }
 }

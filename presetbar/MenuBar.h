@@ -6,6 +6,7 @@
 #include "presetbar/GuiScaleSettings.h"
 #include "presetbar/IconButton.h"
 #include "presetbar/MenuBarLookAndFeel.h"
+#include "presetbar/PresetMenuIds.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -28,13 +29,6 @@ public:
     // Menu item identifiers of the display-size menu.
     static constexpr int settingsMenuFirstSizeId = 920001;
     static constexpr int settingsMenuMakeDefaultId = 920007;
-
-    // Menu item identifiers of the preset menu: base + the preset's index in its list.
-    static constexpr int factoryPresetIdBase = 1000;
-    static constexpr int userLoadIdBase = 2000;
-    static constexpr int userRenameIdBase = 5000;
-    static constexpr int userDeleteIdBase = 8000;
-    static constexpr int presetsMenuLastId = 910000;
 
     static constexpr int messageBoxTimeoutMs = 3000;
     static constexpr int minimumDialogHeight = 175;
@@ -74,7 +68,8 @@ public:
     juce::String makeUniquePresetName(const juce::String& base) const;
     bool userPresetExists(const juce::String& name) const;
     bool savePresetWithOverwriteCheck(const juce::String& name);
-    void showMessageBox(const juce::String& title, const juce::String& message);
+    // A message with one "OK" button; one that closes itself goes after three seconds.
+    void showMessageBox(const juce::String& title, const juce::String& message, bool closesItself = true);
     void centreDialogOnEditor(juce::AlertWindow& dialog);
 
     // Rename and delete.
@@ -128,12 +123,23 @@ private:
 
     void setUpButtons();
     bool saveAndConfirm(const juce::String& name);
-    void showRenameSuccess(const juce::String& oldName, const juce::String& newName);
-    void replaceExistingPreset(const juce::String& oldName, const juce::String& newName);
-    juce::String makeBackupName(const juce::String& newName) const;
+    void showFailure(const juce::String& title, const juce::String& message);
+    void showRenameResult(bool renamed, const juce::String& oldName, const juce::String& newName,
+                          const juce::String& keptName, const juce::String& keptAs);
+    void replaceExistingPreset(const juce::String& oldName, const juce::String& existingName);
+    void deleteAndConfirm(const juce::String& name);
+    juce::String makeBackupName(const juce::String& name) const;
     void showConfirmation(const juce::String& title, const juce::String& message, const juce::String& confirmText,
                           std::function<void(MenuBar&)> onConfirm);
     juce::Component& findDialogOwner();
+
+    // Every dialog goes through here: placed over the editor, modal, its name field (if any) focused, and
+    // remembered, so that the bar closes what it opened when it goes.
+    void openModal(juce::AlertWindow* dialog, juce::ModalComponentManager::Callback* callback,
+                   bool deleteWhenDismissed);
+    void closeOpenDialogs();
+
+    juce::Array<juce::Component::SafePointer<juce::AlertWindow>> openDialogs;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(MenuBar)
 };

@@ -9,7 +9,10 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 jobs="$(nproc)"
 
+# openbox and xdotool: the desktop tests type into real windows under a window manager (they start both
+# themselves, on an X display of their own: tests/support/run-with-window-manager.sh).
 packages=(build-essential cmake ninja-build pkg-config ccache juce-modules-source libgtest-dev libxsimd-dev xvfb xauth
+          openbox xdotool
           libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev libxinerama-dev
           libxcursor-dev libxcomposite-dev libxext-dev libpng-dev libjpeg-dev zlib1g-dev)
 

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <map>
+#include <string>
 #include <vector>
 
 namespace juce
@@ -127,6 +128,22 @@ inline void closeAllAlerts()
     }
 }
 
+// Every file and folder below the folder with the bytes of each file: what a failed operation must
+// leave exactly as it was.
+inline std::map<juce::String, std::string> filesBelow(const juce::File& root)
+{
+    std::map<juce::String, std::string> files;
+    for (const auto& f : root.findChildFiles(juce::File::findFilesAndDirectories, true, "*"))
+    {
+        std::string bytes;
+        juce::MemoryBlock data;
+        if (f.existsAsFile() && f.loadFileAsData(data) && data.getSize() > 0)
+            bytes.assign(static_cast<const char*>(data.getData()), data.getSize());
+        files[f.getRelativePathFrom(root) + (f.isDirectory() ? "/" : "")] = bytes;
+    }
+    return files;
+}
+
 // An engine with the presets in memory, failures on request, and a log of what it was asked to do.
 class FakePresetEngine : public PresettableProcessor
 {
@@ -142,6 +159,7 @@ public:
     std::function<bool(const juce::String&, const juce::String&)> renameFilter; // false: the rename fails
     bool failSave = false;
     bool failLoad = false;
+    bool failDelete = false;
 
     juce::StringArray getFactoryPresetNames() const override { return factory; }
 
@@ -184,7 +202,7 @@ public:
     {
         calls.add("delete " + name);
         auto it = find(name);
-        if (it == user.end())
+        if (it == user.end() || failDelete)
             return false;
         user.erase(it);
         if (currentIsUser && currentName.equalsIgnoreCase(name))

@@ -164,7 +164,7 @@ TEST(MenuBar, UndoAndRedoFollowTheProcessorAtTheNextTick)
 
     // Loading a factory preset from the menu shows the name at once, without the marker.
     const auto factory = processor.getFactoryPresetNames();
-    MenuBar::handlePresetsMenuResult(&bar, MenuBar::factoryPresetIdBase + 1);
+    MenuBar::handlePresetsMenuResult(&bar, PresetMenuIds::factoryBase + 1);
     EXPECT_EQ(bar.getPresetsButton().getText(), factory[1] + down());
 }
 

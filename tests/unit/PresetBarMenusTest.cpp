@@ -258,7 +258,11 @@ TEST(PresetBarMenus, LoadsUpdateTheButtonOnlyWhenTheyWork)
     engine.displayName = "Changed behind the bar";
     MenuBar::handlePresetsMenuResult(&bar, 2000);
     EXPECT_EQ(bar.getPresetsButton().getText(), "Bass" + down()) << "a failed load leaves the button alone";
-    EXPECT_EQ(currentAlert(), nullptr) << "and shows nothing";
+    auto* failure = currentAlert();
+    ASSERT_NE(failure, nullptr) << "and says so";
+    EXPECT_EQ(failure->getName(), "Load Failed");
+    EXPECT_EQ(alertMessage(*failure), "Preset \"Bass\" could not be loaded. Nothing was changed.");
+    closeAllAlerts();
 
     MenuBar::handlePresetsMenuResult(&bar, 1001);
     EXPECT_EQ(bar.getPresetsButton().getText(), "Vocal Glue" + down());

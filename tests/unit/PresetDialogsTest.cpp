@@ -170,18 +170,19 @@ TEST_F(PresetDialogs, SavingOverAnExistingPresetAsksFirst)
     EXPECT_EQ(currentAlert(), nullptr);
     EXPECT_EQ(fileText("Bass"), before);
 
-    // Typed in another letter case: the question names it as typed, "Overwrite" saves.
+    // Typed in another letter case: the question names the preset it replaces, "Overwrite" saves it.
     question = saveAs("bass");
-    expectOverwriteQuestion(question, "bass");
+    expectOverwriteQuestion(question, "Bass");
     clickAlertButton(question, "Overwrite");
-    expectSuccess(currentAlert(), "Preset \"bass\" has been saved.");
+    expectSuccess(currentAlert(), "Preset \"Bass\" has been saved.");
     EXPECT_NE(fileText("Bass"), before);
-    EXPECT_EQ(processor.getUserPresetNames().size(), 1);
+    EXPECT_EQ(processor.getUserPresetNames(), juce::StringArray{"Bass"});
+    EXPECT_EQ(bar->getPresetsButton().getText(), "Bass" + down());
 
     // A name the store would file as "Bass" asks too, instead of replacing Bass silently.
     const auto current = fileText("Bass");
     question = saveAs("Bass!");
-    expectOverwriteQuestion(question, "Bass!");
+    expectOverwriteQuestion(question, "Bass");
     pressKey(question, juce::KeyPress::escapeKey);
     EXPECT_EQ(fileText("Bass"), current);
 }
@@ -304,14 +305,14 @@ TEST_F(PresetDialogs, ABarClosedWhileADialogIsOpenChangesNothing)
     ASSERT_NE(dialog, nullptr);
     juce::Component::SafePointer<juce::AlertWindow> safeDialog(dialog);
     bar.reset();
-    clickAlertButton(dialog, "Save");
-    EXPECT_EQ(safeDialog, nullptr) << "the dialog is still deleted";
+    EXPECT_EQ(safeDialog, nullptr) << "the dialog goes with the bar";
+    pumpFor(50);
     EXPECT_EQ(currentAlert(), nullptr);
     EXPECT_TRUE(processor.getUserPresetNames().isEmpty());
 }
 
 // Faults the real store rarely shows, played through an engine that fails on request.
-TEST(PresetDialogFailures, FailedOperationsShowNothingAndLoseNothing)
+TEST(PresetDialogFailures, FailedOperationsSaySoAndLoseNothing)
 {
     tolerateXErrors();
     FakePresetEngine engine;
@@ -319,10 +320,20 @@ TEST(PresetDialogFailures, FailedOperationsShowNothingAndLoseNothing)
     bar.setSize(546, 35);
     bar.setProcessor(&engine);
 
-    // A failed save: no message, the button keeps its text.
+    const auto expectMessage = [&bar](const juce::String& title, const juce::String& message)
+    {
+        auto* alert = currentAlert();
+        ASSERT_NE(alert, nullptr) << message;
+        EXPECT_EQ(alert->getName(), title);
+        EXPECT_EQ(alertMessage(*alert), message);
+        EXPECT_EQ(&alert->getLookAndFeel(), &bar.getDialogLookAndFeel()) << "in the bar's dialog look";
+        closeAllAlerts();
+    };
+
+    // A failed save: the message, and the button keeps its text.
     engine.failSave = true;
     EXPECT_FALSE(bar.savePresetWithOverwriteCheck("Bass"));
-    EXPECT_EQ(currentAlert(), nullptr);
+    expectMessage("Save Failed", "Preset \"Bass\" could not be saved. Nothing was changed.");
     EXPECT_EQ(bar.getPresetsButton().getText(), "Presets" + down());
 
     // The replacement: when the rename fails after the move, the existing preset comes back.
@@ -330,7 +341,7 @@ TEST(PresetDialogFailures, FailedOperationsShowNothingAndLoseNothing)
     engine.renameFilter = [](const juce::String& from, const juce::String&) { return from != "Bass"; };
     bar.renamePresetWithOverwriteCheck("Bass", "Lead");
     clickAlertButton(waitForAlert(), "Overwrite");
-    EXPECT_EQ(currentAlert(), nullptr) << "nothing is shown";
+    expectMessage("Rename Failed", "Preset \"Bass\" could not be renamed to \"Lead\". Nothing was changed.");
     EXPECT_EQ(engine.user, (std::map<juce::String, juce::String>{{"Bass", "bass sound"}, {"Lead", "lead sound"}}));
     EXPECT_EQ(engine.calls.joinIntoString("|"),
               "save Bass|rename Lead -> Lead__backup|rename Bass -> Lead|rename Lead__backup -> Lead");
@@ -340,15 +351,40 @@ TEST(PresetDialogFailures, FailedOperationsShowNothingAndLoseNothing)
     engine.renameFilter = [](const juce::String&, const juce::String& to) { return !to.contains("__backup"); };
     bar.renamePresetWithOverwriteCheck("Bass", "Lead");
     clickAlertButton(waitForAlert(), "Overwrite");
-    EXPECT_EQ(currentAlert(), nullptr);
+    expectMessage("Rename Failed", "Preset \"Bass\" could not be renamed to \"Lead\". Nothing was changed.");
     EXPECT_EQ(engine.calls.joinIntoString("|"), "rename Lead -> Lead__backup");
     EXPECT_EQ(engine.user.size(), 2u);
 
-    // A failed delete: no message.
+    // When the existing preset cannot be put back either, the message says where it is.
+    engine.renameFilter = [](const juce::String& from, const juce::String&)
+    { return !from.startsWith("Bass") && !from.contains("__backup"); };
+    bar.renamePresetWithOverwriteCheck("Bass", "Lead");
+    clickAlertButton(waitForAlert(), "Overwrite");
+    expectMessage("Rename Failed", "Preset \"Bass\" could not be renamed to \"Lead\". The preset \"Lead\" is "
+                                   "kept as \"Lead__backup\".");
+    EXPECT_EQ(engine.user,
+              (std::map<juce::String, juce::String>{{"Bass", "bass sound"}, {"Lead__backup", "lead sound"}}));
+
+    // The rename works but the replaced preset's backup cannot be deleted: the message says where it is
+    // and stays until seen.
+    engine.user = {{"Bass", "bass sound"}, {"Lead", "lead sound"}};
+    engine.renameFilter = nullptr;
+    engine.failDelete = true;
+    bar.renamePresetWithOverwriteCheck("Bass", "Lead");
+    clickAlertButton(waitForAlert(), "Overwrite");
+    juce::Component::SafePointer<juce::AlertWindow> kept(currentAlert());
+    pumpFor(MenuBar::messageBoxTimeoutMs + 200);
+    ASSERT_NE(kept, nullptr);
+    expectMessage("Success", "Preset \"Bass\" was renamed to \"Lead\". The preset \"Lead\" is kept as "
+                             "\"Lead__backup\".");
+    EXPECT_EQ(engine.user,
+              (std::map<juce::String, juce::String>{{"Lead", "bass sound"}, {"Lead__backup", "lead sound"}}));
+
+    // A failed delete.
     engine.calls.clear();
     bar.showDeleteConfirmation("Gone");
     clickAlertButton(waitForAlert(), "Delete");
-    EXPECT_EQ(currentAlert(), nullptr);
+    expectMessage("Delete Failed", "Preset \"Gone\" could not be deleted.");
     EXPECT_EQ(engine.calls.joinIntoString("|"), "delete Gone");
 }
 

@@ -161,8 +161,6 @@ TEST_F(StoreTest, ListingIsCaseInsensitivelySortedAndShowsOnlyPresetFiles)
 
     juce::ValueTree upper, result;
     EXPECT_TRUE(store.loadPreset("Upper", upper));
-    // A listed name with a character the store drops looks for another file.
-    EXPECT_FALSE(store.loadPreset("Lead.alt", result));
     // A folder is no preset.
     EXPECT_FALSE(store.loadPreset("Old", result));
     EXPECT_FALSE(store.deletePreset("Old"));
@@ -204,6 +202,33 @@ TEST_F(StoreTest, FilesPlacedByHandStayReachableUnderTheirListedNames)
     EXPECT_EQ(tree["a"].toString(), "spaced");
     EXPECT_TRUE(store.deletePreset(" Spaced "));
     EXPECT_EQ(folderContents(), juce::StringArray({"Lead.xml", "lead.xml"}));
+}
+
+// Names with characters the store would drop (put there by hand) still reach their own files, and only them.
+TEST_F(StoreTest, ListedNamesThatSanitisingWouldChangeReachTheirOwnFiles)
+{
+    put("Bass (old).xml", "<PARAMETERS a=\"old\"/>");
+    put("Bass old.xml", "<PARAMETERS a=\"plain\"/>");
+    put("Lead.alt.xml", "<PARAMETERS a=\"alt\"/>");
+    EXPECT_EQ(store.getPresetNames(), juce::StringArray({"Bass (old)", "Bass old", "Lead.alt"}));
+
+    juce::ValueTree tree;
+    ASSERT_TRUE(store.loadPreset("Bass (old)", tree));
+    EXPECT_EQ(tree["a"].toString(), "old");
+    ASSERT_TRUE(store.loadPreset("Bass old", tree));
+    EXPECT_EQ(tree["a"].toString(), "plain");
+    ASSERT_TRUE(store.loadPreset("Lead.alt", tree));
+    EXPECT_EQ(tree["a"].toString(), "alt");
+
+    ASSERT_TRUE(store.renamePreset("Lead.alt", "Lead (alt)"));
+    EXPECT_EQ(folderContents(), juce::StringArray({"Bass (old).xml", "Bass old.xml", "Lead alt.xml"}));
+    ASSERT_TRUE(store.deletePreset("Bass (old)"));
+    EXPECT_EQ(folderContents(), juce::StringArray({"Bass old.xml", "Lead alt.xml"}));
+
+    // Saving under the listed name replaces that very file.
+    put("Pad!.xml", "<PARAMETERS/>");
+    ASSERT_TRUE(store.savePreset("Pad!", makeTree(-4.0f)));
+    EXPECT_EQ(folderContents(), juce::StringArray({"Bass old.xml", "Lead alt.xml", "Pad!.xml"}));
 }
 
 TEST_F(StoreTest, RenameNeverReplacesAnExistingPreset)

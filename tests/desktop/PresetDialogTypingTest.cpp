@@ -1,0 +1,359 @@
+// The preset dialogs as a user meets them on a desktop: a real window under a window manager, the Save
+// button clicked with the mouse, and keys typed on the keyboard, wherever the keyboard focus is (sent with
+// xdotool through the X server, not to a component the test picks). Run by
+// tests/support/run-with-window-manager.sh on a display of its own.
+
+#include "engine/K27CompressorAudioProcessor.h"
+#include "engine/UserPresetStore.h"
+#include "presetbar/MenuBar.h"
+#include "support/PresetBarTestSupport.h"
+#include "support/TempHome.h"
+#include "support/WidgetPainting.h"
+
+#include <gtest/gtest.h>
+
+using namespace PresetBarTestSupport;
+
+namespace
+{
+// Runs xdotool with the arguments until it ends, answering the X server meanwhile.
+bool xdotool(const juce::StringArray& arguments)
+{
+    juce::StringArray command{"xdotool"};
+    command.addArray(arguments);
+    juce::ChildProcess process;
+    if (!process.start(command, 0))
+        return false;
+    pumpUntil([&] { return !process.isRunning(); }, 30000);
+    return !process.isRunning() && process.getExitCode() == 0;
+}
+
+bool typeText(const juce::String& text)
+{
+    return xdotool({"type", "--delay", "15", text});
+}
+
+bool pressKey(const juce::String& keyName)
+{
+    return xdotool({"key", keyName});
+}
+
+// Moves the mouse onto the component and clicks, in coordinates of its window, wherever the window
+// manager has put the window.
+bool click(juce::Component& component)
+{
+    auto* peer = component.getPeer();
+    if (peer == nullptr)
+        return false;
+    const auto window = reinterpret_cast<juce::pointer_sized_uint>(peer->getNativeHandle());
+    const auto centre = peer->getComponent().getLocalPoint(&component, component.getLocalBounds().getCentre());
+    return xdotool({"mousemove", "--window", juce::String(static_cast<juce::uint64>(window)), juce::String(centre.x),
+                    juce::String(centre.y), "click", "1"});
+}
+
+juce::Component* focusedComponent()
+{
+    return juce::Component::getCurrentlyFocusedComponent();
+}
+
+// Waits until one of the test's windows has the keyboard focus of the X server: keys typed now reach the
+// framework, which hands them to the focused component, or to the modal dialog when a window behind it
+// has the focus.
+bool waitForOurFocus()
+{
+    return pumpUntil(
+        []
+        {
+            for (int i = 0; i < juce::ComponentPeer::getNumPeers(); ++i)
+                if (juce::ComponentPeer::getPeer(i)->isFocused())
+                    return true;
+            return false;
+        },
+        5000);
+}
+
+// The dialog now modal, once keys reach it; null (and a failure) when none is.
+juce::AlertWindow* dialogWithFocus()
+{
+    auto* dialog = waitForAlert();
+    if (dialog == nullptr)
+    {
+        ADD_FAILURE() << "no dialog";
+        return nullptr;
+    }
+    if (!waitForOurFocus())
+    {
+        ADD_FAILURE() << "the window manager gave \"" << dialog->getName() << "\" no focus";
+        return nullptr;
+    }
+    return dialog;
+}
+
+// Presses the key on the keyboard (it goes wherever the focus is), waits until it has closed the dialog,
+// and returns the dialog that followed, if any.
+juce::AlertWindow* pressKeyIn(juce::AlertWindow* dialog, const juce::String& keyName)
+{
+    if (dialog == nullptr)
+        return nullptr;
+    juce::Component::SafePointer<juce::AlertWindow> safe(dialog);
+    const auto name = dialog->getName();
+    if (!pressKey(keyName) || !pumpUntil([&] { return safe == nullptr || !safe->isCurrentlyModal(); }, 3000))
+    {
+        ADD_FAILURE() << keyName << " did not close \"" << name << "\"";
+        return nullptr;
+    }
+    pumpFor(20);
+    return currentAlert() != nullptr ? dialogWithFocus() : nullptr;
+}
+
+// The editor window: a dark top-level window with the bar across its top.
+class EditorWindow : public juce::Component
+{
+public:
+    void paint(juce::Graphics& g) override { g.fillAll(juce::Colour(0xff202428)); }
+};
+
+class TypingIntoDialogs : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        tolerateXErrors();
+        window.setSize(892, 572);
+        window.addAndMakeVisible(*bar);
+        bar->setBounds(0, 0, 892, 57);
+        bar->setProcessor(&processor);
+        window.addToDesktop(juce::ComponentPeer::windowHasTitleBar);
+        window.setTopLeftPosition(150, 100);
+        window.setVisible(true);
+        window.toFront(true);
+        ASSERT_TRUE(pumpUntil([&] { return window.getPeer() != nullptr && window.getPeer()->isFocused(); }, 5000))
+            << "the window manager gives the new window the focus";
+        pumpFor(200); // let the window settle where the window manager put it
+    }
+
+    void TearDown() override
+    {
+        closeAllAlerts();
+        bar.reset();
+        window.removeFromDesktop();
+    }
+
+    juce::File presetsFolder() const
+    {
+        return home.path().getChildFile(".config/MorvekAudio/K27 Compressor/version_1.2.1/Presets");
+    }
+
+    juce::File presetFile(const juce::String& name) const { return presetsFolder().getChildFile(name + ".xml"); }
+
+    // Clicks the Save button and waits for the dialog.
+    juce::AlertWindow* openSaveDialogByMouse()
+    {
+        if (!click(bar->getSaveButton()))
+            return nullptr;
+        return dialogWithFocus();
+    }
+
+    // The focus is on the name field, with its whole text selected, so that typing replaces it.
+    static void expectTypingGoesIntoTheField(juce::AlertWindow& dialog, const juce::String& text)
+    {
+        auto* field = dialog.getTextEditor("presetName");
+        ASSERT_NE(field, nullptr);
+        pumpUntil([field] { return focusedComponent() == field; }, 2000);
+        auto* focused = focusedComponent();
+        EXPECT_EQ(focused, field) << "focused: "
+                                  << (focused != nullptr
+                                          ? juce::String(typeid(*focused).name()) + " " + focused->getName()
+                                          : juce::String("nothing"));
+        EXPECT_EQ(field->getText(), text);
+        EXPECT_EQ(field->getHighlightedRegion(), juce::Range<int>(0, text.length())) << "the whole text is selected";
+    }
+
+    // The message that follows an action: its title and text; Return closes it.
+    static void expectMessageAndCloseWithReturn(juce::AlertWindow* box, const juce::String& title,
+                                                const juce::String& message)
+    {
+        ASSERT_NE(box, nullptr) << message;
+        EXPECT_EQ(box->getName(), title);
+        EXPECT_EQ(alertMessage(*box), message);
+        EXPECT_EQ(pressKeyIn(box, "Return"), nullptr) << "Return closes the message";
+    }
+
+    TempHome home;
+    K27CompressorAudioProcessor processor;
+    EditorWindow window;
+    std::unique_ptr<MenuBar> bar = std::make_unique<MenuBar>();
+};
+} // namespace
+
+TEST_F(TypingIntoDialogs, TheTypedNameIsSavedWithReturn)
+{
+    auto* dialog = openSaveDialogByMouse();
+    ASSERT_NE(dialog, nullptr) << "the Save button opens the dialog";
+    EXPECT_EQ(dialog->getName(), "Save Preset");
+    expectTypingGoesIntoTheField(*dialog, "MyPreset");
+
+    // Characters the store drops: the preset is stored, shown and reported under the stored name.
+    ASSERT_TRUE(typeText("Vocal: Lead/2"));
+    expectMessageAndCloseWithReturn(pressKeyIn(dialog, "Return"), "Success", "Preset \"Vocal Lead2\" has been saved.");
+
+    EXPECT_TRUE(presetFile("Vocal Lead2").existsAsFile());
+    EXPECT_EQ(processor.getUserPresetNames(), juce::StringArray{"Vocal Lead2"});
+    EXPECT_EQ(bar->getPresetsButton().getText(), "Vocal Lead2" + down());
+}
+
+TEST_F(TypingIntoDialogs, EscapeCancelsTheSaveDialog)
+{
+    auto* dialog = openSaveDialogByMouse();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(typeText("Nope"));
+    pumpUntil([&] { return dialog->getTextEditorContents("presetName") == "Nope"; }, 2000);
+    EXPECT_EQ(dialog->getTextEditorContents("presetName"), "Nope");
+    EXPECT_EQ(pressKeyIn(dialog, "Escape"), nullptr) << "nothing is shown";
+    EXPECT_FALSE(presetsFolder().exists()) << "nothing is written";
+}
+
+TEST_F(TypingIntoDialogs, TheFieldTakesNoMoreThanTheStoreCanSave)
+{
+    auto* dialog = openSaveDialogByMouse();
+    ASSERT_NE(dialog, nullptr);
+    expectTypingGoesIntoTheField(*dialog, "MyPreset");
+    ASSERT_TRUE(xdotool({"type", "--delay", "2", juce::String::repeatedString("a", 260)}));
+    const auto longest = juce::String::repeatedString("a", UserPresetStore::maxNameLength);
+    pumpUntil([&] { return dialog->getTextEditorContents("presetName") == longest; }, 2000);
+    EXPECT_EQ(dialog->getTextEditorContents("presetName"), longest);
+    expectMessageAndCloseWithReturn(pressKeyIn(dialog, "Return"), "Success",
+                                    "Preset \"" + longest + "\" has been saved.");
+    EXPECT_TRUE(presetFile(longest).existsAsFile());
+}
+
+TEST_F(TypingIntoDialogs, OverwritingIsAskedAndAnsweredByKeyboard)
+{
+    ASSERT_TRUE(processor.saveUserPreset("Bass"));
+    const auto before = filesBelow(home.path());
+    const juce::String question("A preset named \"Bass\" already exists.\nDo you want to overwrite it?");
+
+    // The current user preset is offered; Return asks, Escape keeps the file.
+    auto* dialog = openSaveDialogByMouse();
+    ASSERT_NE(dialog, nullptr);
+    expectTypingGoesIntoTheField(*dialog, "Bass");
+    auto* asked = pressKeyIn(dialog, "Return");
+    ASSERT_NE(asked, nullptr);
+    EXPECT_EQ(asked->getName(), "Overwrite Preset?");
+    EXPECT_EQ(alertMessage(*asked), question);
+    EXPECT_EQ(pressKeyIn(asked, "Escape"), nullptr);
+    EXPECT_EQ(filesBelow(home.path()), before);
+
+    // Typed in another case: the question names the preset it replaces; Return overwrites it.
+    dialog = openSaveDialogByMouse();
+    ASSERT_NE(dialog, nullptr);
+    expectTypingGoesIntoTheField(*dialog, "Bass");
+    ASSERT_TRUE(typeText("bass"));
+    asked = pressKeyIn(dialog, "Return");
+    ASSERT_NE(asked, nullptr);
+    EXPECT_EQ(alertMessage(*asked), question);
+    expectMessageAndCloseWithReturn(pressKeyIn(asked, "Return"), "Success", "Preset \"Bass\" has been saved.");
+    EXPECT_EQ(processor.getUserPresetNames(), juce::StringArray{"Bass"});
+}
+
+TEST_F(TypingIntoDialogs, RenamingByKeyboard)
+{
+    ASSERT_TRUE(processor.saveUserPreset("Bass"));
+    juce::MemoryBlock bass;
+    ASSERT_TRUE(presetFile("Bass").loadFileAsData(bass));
+
+    // "Rename" in the preset menu.
+    MenuBar::handlePresetsMenuResult(bar.get(), PresetMenuIds::userId(PresetMenuIds::Action::renameUser, 0));
+    auto* dialog = dialogWithFocus();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->getName(), "Rename Preset");
+    expectTypingGoesIntoTheField(*dialog, "Bass");
+
+    ASSERT_TRUE(typeText("Pad"));
+    expectMessageAndCloseWithReturn(pressKeyIn(dialog, "Return"), "Success", "Preset \"Bass\" was renamed to \"Pad\".");
+
+    juce::MemoryBlock pad;
+    ASSERT_TRUE(presetFile("Pad").loadFileAsData(pad));
+    EXPECT_EQ(pad, bass);
+    EXPECT_FALSE(presetFile("Bass").exists());
+    EXPECT_EQ(bar->getPresetsButton().getText(), "Pad" + down());
+}
+
+TEST_F(TypingIntoDialogs, DeletingAsksAndEscapeKeeps)
+{
+    ASSERT_TRUE(processor.saveUserPreset("Bass"));
+    MenuBar::handlePresetsMenuResult(bar.get(), PresetMenuIds::userId(PresetMenuIds::Action::deleteUser, 0));
+    auto* question = dialogWithFocus();
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(question->getName(), "Delete Preset?");
+    EXPECT_EQ(pressKeyIn(question, "Escape"), nullptr);
+    EXPECT_TRUE(presetFile("Bass").existsAsFile());
+
+    MenuBar::handlePresetsMenuResult(bar.get(), PresetMenuIds::userId(PresetMenuIds::Action::deleteUser, 0));
+    question = dialogWithFocus();
+    ASSERT_NE(question, nullptr);
+    expectMessageAndCloseWithReturn(pressKeyIn(question, "Return"), "Success", "Preset \"Bass\" has been deleted.");
+    EXPECT_FALSE(presetFile("Bass").exists());
+}
+
+// One picture of each dialog as the user sees it, focus included, in k27-dialogs/ beside the test (look at
+// them after a change to the dialogs). The name field shows its outline in the focus colour.
+TEST_F(TypingIntoDialogs, PicturesOfEveryDialog)
+{
+    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile("k27-dialogs");
+    ASSERT_TRUE(folder.createDirectory());
+    const auto picture = [&](juce::AlertWindow* dialog, const char* name)
+    {
+        ASSERT_NE(dialog, nullptr) << name;
+        if (auto* field = dialog->getTextEditor("presetName"))
+        {
+            EXPECT_TRUE(pumpUntil([field] { return field->hasKeyboardFocus(true); }, 2000)) << name;
+        }
+        pumpFor(100); // painted as it stands
+        const auto image = dialog->createComponentSnapshot(dialog->getLocalBounds());
+        const auto file = folder.getChildFile(juce::String(name) + ".png");
+        file.deleteFile();
+        juce::FileOutputStream out(file);
+        ASSERT_TRUE(out.openedOk());
+        ASSERT_TRUE(juce::PNGImageFormat().writeImageToStream(image, out));
+
+        if (auto* field = dialog->getTextEditor("presetName"))
+        {
+            const auto box = field->getBounds();
+            EXPECT_EQ(image.getPixelAt(box.getX(), box.getCentreY()).getARGB(), 0xff4eff24u)
+                << name << ": the focused field's outline";
+        }
+    };
+
+    ASSERT_TRUE(processor.saveUserPreset("Bass"));
+    MenuBar::handlePresetsMenuResult(bar.get(), 1000); // a factory preset: the suggestion is a new name
+    auto* dialog = openSaveDialogByMouse();
+    picture(dialog, "save");
+    ASSERT_TRUE(typeText("Bass"));
+    auto* next = pressKeyIn(dialog, "Return");
+    picture(next, "overwrite");
+    next = pressKeyIn(next, "Return");
+    picture(next, "success");
+    EXPECT_EQ(pressKeyIn(next, "Return"), nullptr);
+
+    MenuBar::handlePresetsMenuResult(bar.get(), PresetMenuIds::userId(PresetMenuIds::Action::renameUser, 0));
+    next = dialogWithFocus();
+    picture(next, "rename");
+    EXPECT_EQ(pressKeyIn(next, "Escape"), nullptr);
+    MenuBar::handlePresetsMenuResult(bar.get(), PresetMenuIds::userId(PresetMenuIds::Action::deleteUser, 0));
+    next = dialogWithFocus();
+    picture(next, "delete");
+    EXPECT_EQ(pressKeyIn(next, "Escape"), nullptr);
+
+    // A file where the presets folder should be: the save fails and says so.
+    ASSERT_TRUE(presetsFolder().deleteRecursively());
+    ASSERT_TRUE(presetsFolder().replaceWithText("in the way"));
+    dialog = openSaveDialogByMouse();
+    ASSERT_NE(dialog, nullptr);
+    expectTypingGoesIntoTheField(*dialog, "Bass");
+    ASSERT_TRUE(typeText("Vocal Lead"));
+    auto* failure = pressKeyIn(dialog, "Return");
+    ASSERT_NE(failure, nullptr);
+    EXPECT_EQ(alertMessage(*failure), "Preset \"Vocal Lead\" could not be saved. Nothing was changed.");
+    picture(failure, "failure");
+}
