@@ -115,10 +115,12 @@ MenuBar::MenuBar()
 {
     setUpButtons();
     startTimer(125);
+    juce::Desktop::getInstance().addFocusChangeListener(this);
 }
 
 MenuBar::~MenuBar()
 {
+    juce::Desktop::getInstance().removeFocusChangeListener(this);
     closeOpenDialogs();
 }
 
@@ -625,6 +627,25 @@ void MenuBar::closeOpenDialogs()
     for (auto& dialog : openDialogs)
         dialog.deleteAndZero();
     openDialogs.clear();
+}
+
+// A window manager may activate the editor's window while one of our dialogs is up (after a menu closes,
+// say). The framework then focuses a control behind the dialog, and keys meant for the name field reach
+// the dialog's window no more: the focus goes back to the dialog.
+void MenuBar::globalFocusChanged(juce::Component* focusedComponent)
+{
+    if (focusedComponent == nullptr || !focusedComponent->isCurrentlyBlockedByAnotherModalComponent())
+        return;
+    auto* modal = juce::Component::getCurrentlyModalComponent();
+    for (auto& dialog : openDialogs)
+    {
+        if (dialog == nullptr || dialog.getComponent() != modal)
+            continue;
+        dialog->toFront(true);
+        if (auto* field = dialog->getTextEditor(nameFieldId))
+            field->grabKeyboardFocus();
+        return;
+    }
 }
 
 juce::Component& MenuBar::findDialogOwner()

@@ -14,7 +14,7 @@
 
 // The strip across the top of the editor: undo, redo, the preset menu, saving and the display-size
 // menu. It reaches the engine only through PresettableProcessor and polls it every 125 ms.
-class MenuBar : public juce::Component, public juce::Timer
+class MenuBar : public juce::Component, public juce::Timer, private juce::FocusChangeListener
 {
 public:
     enum GuiScalePreset : int
@@ -138,6 +138,7 @@ private:
     void openModal(juce::AlertWindow* dialog, juce::ModalComponentManager::Callback* callback,
                    bool deleteWhenDismissed);
     void closeOpenDialogs();
+    void globalFocusChanged(juce::Component* focusedComponent) override;
 
     juce::Array<juce::Component::SafePointer<juce::AlertWindow>> openDialogs;
 

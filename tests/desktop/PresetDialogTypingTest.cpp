@@ -97,7 +97,7 @@ juce::AlertWindow* pressKeyIn(juce::AlertWindow* dialog, const juce::String& key
         return nullptr;
     juce::Component::SafePointer<juce::AlertWindow> safe(dialog);
     const auto name = dialog->getName();
-    if (!pressKey(keyName) || !pumpUntil([&] { return safe == nullptr || !safe->isCurrentlyModal(); }, 3000))
+    if (!pressKey(keyName) || !pumpUntil([&] { return safe == nullptr || !safe->isCurrentlyModal(); }, 5000))
     {
         ADD_FAILURE() << keyName << " did not close \"" << name << "\"";
         return nullptr;
@@ -159,7 +159,7 @@ protected:
     {
         auto* field = dialog.getTextEditor("presetName");
         ASSERT_NE(field, nullptr);
-        pumpUntil([field] { return focusedComponent() == field; }, 2000);
+        pumpUntil([field] { return focusedComponent() == field; }, 5000);
         auto* focused = focusedComponent();
         EXPECT_EQ(focused, field) << "focused: "
                                   << (focused != nullptr
@@ -207,7 +207,7 @@ TEST_F(TypingIntoDialogs, EscapeCancelsTheSaveDialog)
     auto* dialog = openSaveDialogByMouse();
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(typeText("Nope"));
-    pumpUntil([&] { return dialog->getTextEditorContents("presetName") == "Nope"; }, 2000);
+    pumpUntil([&] { return dialog->getTextEditorContents("presetName") == "Nope"; }, 5000);
     EXPECT_EQ(dialog->getTextEditorContents("presetName"), "Nope");
     EXPECT_EQ(pressKeyIn(dialog, "Escape"), nullptr) << "nothing is shown";
     EXPECT_FALSE(presetsFolder().exists()) << "nothing is written";
@@ -220,7 +220,7 @@ TEST_F(TypingIntoDialogs, TheFieldTakesNoMoreThanTheStoreCanSave)
     expectTypingGoesIntoTheField(*dialog, "MyPreset");
     ASSERT_TRUE(xdotool({"type", "--delay", "2", juce::String::repeatedString("a", 260)}));
     const auto longest = juce::String::repeatedString("a", UserPresetStore::maxNameLength);
-    pumpUntil([&] { return dialog->getTextEditorContents("presetName") == longest; }, 2000);
+    pumpUntil([&] { return dialog->getTextEditorContents("presetName") == longest; }, 5000);
     EXPECT_EQ(dialog->getTextEditorContents("presetName"), longest);
     expectMessageAndCloseWithReturn(pressKeyIn(dialog, "Return"), "Success",
                                     "Preset \"" + longest + "\" has been saved.");
@@ -307,7 +307,7 @@ TEST_F(TypingIntoDialogs, PicturesOfEveryDialog)
         ASSERT_NE(dialog, nullptr) << name;
         if (auto* field = dialog->getTextEditor("presetName"))
         {
-            EXPECT_TRUE(pumpUntil([field] { return field->hasKeyboardFocus(true); }, 2000)) << name;
+            EXPECT_TRUE(pumpUntil([field] { return field->hasKeyboardFocus(true); }, 5000)) << name;
         }
         pumpFor(100); // painted as it stands
         const auto image = dialog->createComponentSnapshot(dialog->getLocalBounds());

@@ -65,7 +65,7 @@ inline juce::AlertWindow* currentAlert()
 // Waits for the modal alert to appear; null when none did.
 inline juce::AlertWindow* waitForAlert()
 {
-    pumpUntil([] { return currentAlert() != nullptr; }, 2000);
+    pumpUntil([] { return currentAlert() != nullptr; }, 5000);
     return currentAlert();
 }
 

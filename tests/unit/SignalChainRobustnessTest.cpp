@@ -47,10 +47,10 @@ double largestDifference(const std::vector<float>& a, const std::vector<float>& 
 //==============================================================================================
 // One sample that is not a number, infinite, or so large that the detector cannot square it, on the
 // main input or the sidechain (in both channels at once, so the stereo link cannot hide it), costs that
-// sample and nothing more: with the power on every output
-// sample is finite (the bad one included), and everything after it stays with a clean run's output,
-// sample by sample. The first setting is the one that used to burst: a tone compressed hard (threshold
-// -40 dB, ratio 10), whose gain reduction was thrown back to 0 dB by the bad sample.
+// sample and nothing more: with the power on every output sample is finite (the bad one included), and
+// everything after it stays with a clean run's output, sample by sample. The first setting is where a
+// reset of the gain reduction would burst: a tone compressed hard (threshold -40 dB, ratio 10), whose
+// gain reduction a bad sample must not throw back to 0 dB.
 TEST(SignalChainRobustness, ABadSampleCostsOnlyThatSample)
 {
     struct BadSample
