@@ -24,16 +24,15 @@ constexpr float kneeDb = 6.0f;
 constexpr float levelOffset = 0.000001f;
 constexpr float detectorFloorDb = -96.0f;
 
-// Gain reduction in dB for a level, with a soft knee of kneeDb; slope is 1 - 1 / ratio.
+// Gain reduction in dB for a level, with a soft knee of kneeDb; slope is 1 - 1 / ratio. Each branch
+// is worked out and one chosen, so that the loops calling it run several samples at a time.
 [[gnu::always_inline]] inline float softKneeGainReduction(float levelDb, float thresholdDb, float slope)
 {
     const float over = levelDb - thresholdDb;
     const float halfKnee = kneeDb / 2.0f;
-    if (over <= -halfKnee)
-        return 0.0f;
-    if (over >= halfKnee)
-        return slope * over;
-    return (over + halfKnee) * slope * (over + halfKnee) / (2.0f * kneeDb);
+    const float above = slope * over;
+    const float inKnee = (over + halfKnee) * slope * (over + halfKnee) / (2.0f * kneeDb);
+    return over <= -halfKnee ? 0.0f : (over >= halfKnee ? above : inKnee);
 }
 
 // Keeps the largest finite magnitude of the samples; a sample that is not finite leaves the meter
@@ -147,7 +146,10 @@ constexpr float detectorFloorDb = -96.0f;
         gain[n] = reduction[n] * 0.33f * autoGain[n];
     VectorMath::decibelsToGain(gain, gain, count);
     for (std::size_t n = 0; n < count; ++n)
-        y[n] = autoGain[n] != 0.0f ? y[n] * gain[n] : y[n]; // fully off, the make-up gain is exactly 1
+    {
+        const float madeUp = y[n] * gain[n];
+        y[n] = autoGain[n] != 0.0f ? madeUp : y[n]; // fully off, the make-up gain is exactly 1
+    }
 }
 
 [[gnu::flatten]] void transformer(SignalChainStretch& chunk, const SignalChainBlock&, std::size_t slot) noexcept
@@ -173,7 +175,9 @@ constexpr float detectorFloorDb = -96.0f;
     {
         const float shaped = (curve[n] - y[n]) * (g[n] * 0.18f + 0.1f) + y[n];
         const float t = amount[n];
-        y[n] = t == 0.0f && y[n] != 0.0f ? y[n] : lerp(y[n], shaped, t);
+        const float blended = lerp(y[n], shaped, t);
+        const bool passes = (t == 0.0f) & (y[n] != 0.0f);
+        y[n] = passes ? y[n] : blended;
     }
 }
 
@@ -198,8 +202,9 @@ constexpr float detectorFloorDb = -96.0f;
     {
         pre[n] = (g[n] * 0.5f + 0.36f) * drive + 1.0f;
         k[n] = (g[n] * 1.2f + 2.3f) * e * driveScale[n] + 1.0f;
-        curve[n] = k[n] * (y[n] * pre[n]) + bias[n];
     }
+    for (std::size_t n = 0; n < count; ++n)
+        curve[n] = k[n] * (y[n] * pre[n]) + bias[n];
     VectorMath::tanh(curve, curve, count);
     for (std::size_t n = 0; n < count; ++n)
     {
@@ -231,7 +236,8 @@ constexpr float detectorFloorDb = -96.0f;
     for (std::size_t n = 0; n < count; ++n)
     {
         const float k = amount[n];
-        y[n] = k == 0.0f ? y[n] + 0.0f : (curve[n] * 0.96f - y[n]) * k + y[n];
+        const float clipped = (curve[n] * 0.96f - y[n]) * k + y[n];
+        y[n] = k == 0.0f ? y[n] + 0.0f : clipped;
     }
 }
 
