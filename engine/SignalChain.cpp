@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace
@@ -116,6 +117,10 @@ struct SignalChain::ChainScratch
     float toneCharacter = std::numeric_limits<float>::quiet_NaN(); // the character the shapes below are for
     ToneShape tone;
     TubeShape firstStage;
+    // Whether the tube tables, and each smoothed control's array (in the order of smoothersInOrder),
+    // hold one value throughout from an earlier stretch of the block.
+    bool tablesHeld = false;
+    std::array<bool, 8> controlHeld{};
 };
 
 SignalChain::SignalChain(const State& processorState, const juce::AudioProcessorValueTreeState& parameters)
@@ -272,15 +277,20 @@ namespace
 using Smoother = SignalChain::Smoother;
 
 // Moves a smoother on by count samples into out; a smoother at rest gives its target throughout.
-// Returns whether any of the values is other than 0.
-bool advance(Smoother& smoother, float* out, size_t count)
+// held says whether out already holds one value throughout (the stretches of a block never grow),
+// so that a smoother at rest writes its array once per block. Returns whether any of the values is
+// other than 0.
+bool advance(Smoother& smoother, float* out, size_t count, bool& held)
 {
     if (!smoother.isSmoothing())
     {
         const float value = smoother.getTargetValue();
-        std::fill(out, out + count, value);
+        if (!(held && std::memcmp(out, &value, sizeof(value)) == 0))
+            std::fill(out, out + count, value);
+        held = true;
         return value != 0.0f;
     }
+    held = false;
     bool anyOn = false;
     for (size_t n = 0; n < count; ++n)
     {
@@ -297,14 +307,15 @@ void SignalChain::prepareChunkControls(Chunk& chunk, const BlockSettings& block,
     auto& c = chunk.controls;
     const auto count = static_cast<size_t>(chunk.count);
     const bool characterAtRest = !state.tubeCharacterSmoother.isSmoothing();
-    advance(state.powerSmoother, c.power.data(), count);
-    advance(state.tubeCharacterSmoother, c.character.data(), count);
-    advance(state.sidechainOnSmoother, c.detectorHpf.data(), count);
-    advance(state.externalSidechainSmoother, c.externalSidechain.data(), count);
-    c.anyAutoGain = advance(state.autoGainSmoother, c.autoGain.data(), count);
-    c.anyAutoRelease = advance(state.autoReleaseSmoother, c.autoRelease.data(), count);
-    c.anyTransformer = advance(state.transformerSmoother, c.transformer.data(), count);
-    c.anySoftClipper = advance(state.softClipperSmoother, c.softClipper.data(), count);
+    auto& held = scratch.controlHeld;
+    advance(state.powerSmoother, c.power.data(), count, held[0]);
+    advance(state.tubeCharacterSmoother, c.character.data(), count, held[1]);
+    advance(state.sidechainOnSmoother, c.detectorHpf.data(), count, held[2]);
+    advance(state.externalSidechainSmoother, c.externalSidechain.data(), count, held[3]);
+    c.anyAutoGain = advance(state.autoGainSmoother, c.autoGain.data(), count, held[4]);
+    c.anyAutoRelease = advance(state.autoReleaseSmoother, c.autoRelease.data(), count, held[5]);
+    c.anyTransformer = advance(state.transformerSmoother, c.transformer.data(), count, held[6]);
+    c.anySoftClipper = advance(state.softClipperSmoother, c.softClipper.data(), count, held[7]);
 
     // The tube tables change only while the character ramps.
     const size_t varying = characterAtRest ? 1 : count;
@@ -316,7 +327,11 @@ void SignalChain::prepareChunkControls(Chunk& chunk, const BlockSettings& block,
             scratch.toneCharacter = character;
             scratch.tone = makeToneShape(character);
             scratch.firstStage = makeTubeShape(block.driveAmount, 0.0f, scratch.tone);
+            scratch.tablesHeld = false;
         }
+        if (characterAtRest && scratch.tablesHeld)
+            break; // the arrays hold these shapes from an earlier stretch of the block
+        scratch.tablesHeld = characterAtRest;
         const size_t end = characterAtRest ? count : n + 1;
         std::fill(c.driveScale.begin() + n, c.driveScale.begin() + end, scratch.tone.driveScale);
         std::fill(c.bias.begin() + n, c.bias.begin() + end, scratch.tone.bias);
