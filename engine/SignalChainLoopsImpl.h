@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "engine/SignalChainArithmetic.h"
 #include "engine/SignalChainLoops.h"
@@ -36,19 +38,25 @@ constexpr float detectorFloorDb = -96.0f;
 }
 
 // Keeps the largest finite magnitude of the samples; a sample that is not finite leaves the meter
-// alone. Eight running maxima side by side, so that the loop runs several samples at a time.
+// alone. Magnitudes that are finite order as their bit patterns do (and 0 is the least of them), so
+// the largest is found among integers, which the compiler runs several samples at a time; it is the
+// same value a search among the floats would give.
 [[gnu::always_inline]] inline void trackPeak(float& blockMaximum, const float* samples, std::size_t count)
 {
-    constexpr std::size_t lanes = 8;
-    std::array<float, lanes> largest{};
-    std::size_t n = 0;
-    for (; n + lanes <= count; n += lanes)
-        for (std::size_t i = 0; i < lanes; ++i)
-            largest[i] = std::max(largest[i], std::abs(finiteOrZero(samples[n + i])));
-    for (; n < count; ++n)
-        largest[0] = std::max(largest[0], std::abs(finiteOrZero(samples[n])));
-    for (const float m : largest)
-        blockMaximum = std::max(blockMaximum, m);
+    constexpr std::uint32_t magnitudeMask = 0x7fffffffu;
+    constexpr std::uint32_t largestFinite = 0x7f7fffffu;
+    std::uint32_t largest = 0;
+    for (std::size_t n = 0; n < count; ++n)
+    {
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, samples + n, sizeof(bits));
+        bits &= magnitudeMask;
+        const std::uint32_t finite = 0u - static_cast<std::uint32_t>(bits <= largestFinite); // all ones or 0
+        largest = std::max(largest, bits & finite);
+    }
+    float magnitude = 0.0f;
+    std::memcpy(&magnitude, &largest, sizeof(magnitude));
+    blockMaximum = std::max(blockMaximum, magnitude);
 }
 
 [[gnu::flatten]] void inputStage(SignalChainStretch& chunk, const SignalChainBlock& block, std::size_t slot) noexcept
