@@ -27,7 +27,8 @@ struct SignalChainLoops
 
     // Baseline x86-64: runs on every processor.
     static const SignalChainLoops& baseline() noexcept;
-    // AVX2: only where VectorMath runs its AVX2 + FMA path (the same processor check).
+    // AVX2: only where the processor passes VectorMath's check for its AVX2 + FMA path. The choice is
+    // independent of the maths path in use (VectorMath::usePath): the results are the same.
     static const SignalChainLoops& avx2() noexcept;
     // The widest table this processor runs, unless useBaseline chose the baseline one.
     static const SignalChainLoops& active() noexcept;
