@@ -1,14 +1,19 @@
 #include "engine/SignalChain.h"
 
 #include "engine/ParameterIDs.h"
-#include "engine/VectorMath.h"
+#include "engine/SignalChainArithmetic.h"
+#include "engine/SignalChainLoops.h"
+#include "engine/SignalChainStretch.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace
 {
+using namespace SignalChainArithmetic;
+
 // Tube colour per character: Clean, Warm, Rich, Hot.
 constexpr std::array<float, 4> tubeDriveScale{0.9f, 1.0f, 1.12f, 1.28f};
 constexpr std::array<float, 4> tubeBias{0.008f, 0.03f, 0.055f, 0.085f};
@@ -16,28 +21,7 @@ constexpr std::array<float, 4> tubeAmount{0.16f, 0.3f, 0.44f, 0.58f};
 
 constexpr float twoPi = 6.2831855f;
 constexpr float dcBlockerRc = 0.022736419f; // 1 / (2 pi x 7 Hz)
-constexpr float kneeDb = 6.0f;
-constexpr float levelOffset = 0.000001f;
-constexpr float detectorFloorDb = -96.0f;
 constexpr float peakDecayPerBlock = 0.88f;
-// Beyond this magnitude (360 dB over full scale) the detector could no longer square a sample.
-constexpr float largestUsableSample = 1.0e18f;
-
-// A sample that is not finite, or too large for the detector, counts as silence.
-float usableOrSilence(float x)
-{
-    return std::abs(x) <= largestUsableSample ? x : 0.0f;
-}
-
-float lerp(float a, float b, float t)
-{
-    return a + (b - a) * t;
-}
-
-float clamp01(float x)
-{
-    return x < 0.0f ? 0.0f : (x > 1.0f ? 1.0f : x);
-}
 
 // A one-pole smoothing coefficient for a time in milliseconds; never shorter than one sample.
 float timeCoefficient(double sampleRate, float milliseconds)
@@ -106,40 +90,6 @@ float onePoleHighPass(float x, float alpha, float& prevInput, float& prevOutput)
     return y;
 }
 
-// Gain reduction in dB for a level, with a soft knee of kneeDb; slope is 1 - 1 / ratio.
-float softKneeGainReduction(float levelDb, float thresholdDb, float slope)
-{
-    const float over = levelDb - thresholdDb;
-    const float halfKnee = kneeDb / 2.0f;
-    if (over <= -halfKnee)
-        return 0.0f;
-    if (over >= halfKnee)
-        return slope * over;
-    return (over + halfKnee) * slope * (over + halfKnee) / (2.0f * kneeDb);
-}
-
-// x itself when finite, else 0.
-float finiteOrZero(float x)
-{
-    return std::abs(x) <= std::numeric_limits<float>::max() ? x : 0.0f;
-}
-
-// Keeps the largest finite magnitude of the samples; a sample that is not finite leaves the meter
-// alone. Eight running maxima side by side, so that the loop runs several samples at a time.
-void trackPeak(float& blockMaximum, const float* samples, size_t count)
-{
-    constexpr size_t lanes = 8;
-    std::array<float, lanes> largest{};
-    size_t n = 0;
-    for (; n + lanes <= count; n += lanes)
-        for (size_t i = 0; i < lanes; ++i)
-            largest[i] = std::max(largest[i], std::abs(finiteOrZero(samples[n + i])));
-    for (; n < count; ++n)
-        largest[0] = std::max(largest[0], std::abs(finiteOrZero(samples[n])));
-    for (const float m : largest)
-        blockMaximum = std::max(blockMaximum, m);
-}
-
 bool allFinite(std::initializer_list<float> values)
 {
     for (const float v : values)
@@ -162,91 +112,15 @@ void setSmootherTarget(juce::SmoothedValue<float, juce::ValueSmoothingTypes::Lin
 }
 } // namespace
 
-struct SignalChain::BlockSettings
-{
-    float inputGain = 1.0f;
-    float thresholdDb = 0.0f;
-    float kneeSlope = 0.0f;
-    float releaseMs = 0.0f;
-    float mixAmount = 0.0f;
-    float outputGain = 1.0f;
-    float driveAmount = 0.0f;
-    float stereoLinkAmount = 0.0f;
-    float hpfAlpha = 0.0f;
-    float dcAlpha = 0.0f;
-    float envelopeAttackCoeff = 0.0f;
-    float envelopeReleaseCoeff = 0.0f;
-    float rmsCoeff = 0.0f;
-    float gainAttackCoeff = 0.0f;
-    float unityReleaseCoeff = 0.0f; // the release coefficient while the release factor is exactly 1
-    float stage2Drive = 0.0f;
-    float compensationGain = 1.0f;
-};
-
-// The smoothed controls and the tube tables of a stretch, sample by sample.
-struct SignalChain::ChunkControls
-{
-    using Samples = std::array<float, chunkCapacity>;
-
-    // The eight smoothed controls.
-    Samples power;
-    Samples character;
-    Samples detectorHpf;
-    Samples externalSidechain;
-    Samples autoGain;
-    Samples autoRelease;
-    Samples transformer;
-    Samples softClipper;
-    // Whether the switch is anywhere other than fully off in this stretch.
-    bool anyAutoGain = false;
-    bool anyAutoRelease = false;
-    bool anyTransformer = false;
-    bool anySoftClipper = false;
-
-    // The tube tables for the character, and the first tube stage's curve.
-    Samples driveScale;
-    Samples bias;
-    Samples tanhBias;
-    Samples amount;
-    Samples firstK;
-    Samples firstWeight;
-    Samples firstNormaliser;
-};
-
 struct SignalChain::ChainScratch
 {
     float toneCharacter = std::numeric_limits<float>::quiet_NaN(); // the character the shapes below are for
     ToneShape tone;
     TubeShape firstStage;
-    std::array<float, 2> inputMaximum{};
-    std::array<float, 2> outputMaximum{};
-};
-
-// A stretch of a block that the chain works through one stage at a time. Every sample still sees
-// exactly the arithmetic of the sample-by-sample chain; running a stage over many samples before
-// the next lets the transcendental functions of a stage run several samples at a time.
-struct SignalChain::Chunk
-{
-    static constexpr int capacity = chunkCapacity;
-    using Samples = ChunkControls::Samples;
-
-    int start = 0; // the chunk's first sample in the block
-    int count = 0;
-    ChunkControls controls;
-    std::array<Samples, 2> dry;
-    std::array<Samples, 2> firstStage;
-    std::array<Samples, 2> level;
-    std::array<Samples, 2> reduction;
-    std::array<Samples, 2> colourAmount;
-    std::array<Samples, 2> wet;
-    // Intermediate results of the recursions, per channel.
-    std::array<Samples, 2> detectorInput;
-    std::array<Samples, 2> envelopeLevel;
-    std::array<Samples, 2> rmsLevel;
-    std::array<Samples, 2> target;
-    std::array<Samples, 2> lowpassed;
-    // Work space of one stage and channel.
-    std::array<Samples, 3> work;
+    // Whether the tube tables, and each smoothed control's array (in the order of smoothersInOrder),
+    // hold one value throughout from an earlier stretch of the block.
+    bool tablesHeld = false;
+    std::array<bool, 8> controlHeld{};
 };
 
 SignalChain::SignalChain(const State& processorState, const juce::AudioProcessorValueTreeState& parameters)
@@ -403,15 +277,20 @@ namespace
 using Smoother = SignalChain::Smoother;
 
 // Moves a smoother on by count samples into out; a smoother at rest gives its target throughout.
-// Returns whether any of the values is other than 0.
-bool advance(Smoother& smoother, float* out, size_t count)
+// held says whether out already holds one value throughout (the stretches of a block never grow),
+// so that a smoother at rest writes its array once per block. Returns whether any of the values is
+// other than 0.
+bool advance(Smoother& smoother, float* out, size_t count, bool& held)
 {
     if (!smoother.isSmoothing())
     {
         const float value = smoother.getTargetValue();
-        std::fill(out, out + count, value);
+        if (!(held && std::memcmp(out, &value, sizeof(value)) == 0))
+            std::fill(out, out + count, value);
+        held = true;
         return value != 0.0f;
     }
+    held = false;
     bool anyOn = false;
     for (size_t n = 0; n < count; ++n)
     {
@@ -421,10 +300,6 @@ bool advance(Smoother& smoother, float* out, size_t count)
     return anyOn;
 }
 
-float limit(float lower, float upper, float x)
-{
-    return x < lower ? lower : (upper < x ? upper : x);
-}
 } // namespace
 
 void SignalChain::prepareChunkControls(Chunk& chunk, const BlockSettings& block, ChainScratch& scratch)
@@ -432,14 +307,15 @@ void SignalChain::prepareChunkControls(Chunk& chunk, const BlockSettings& block,
     auto& c = chunk.controls;
     const auto count = static_cast<size_t>(chunk.count);
     const bool characterAtRest = !state.tubeCharacterSmoother.isSmoothing();
-    advance(state.powerSmoother, c.power.data(), count);
-    advance(state.tubeCharacterSmoother, c.character.data(), count);
-    advance(state.sidechainOnSmoother, c.detectorHpf.data(), count);
-    advance(state.externalSidechainSmoother, c.externalSidechain.data(), count);
-    c.anyAutoGain = advance(state.autoGainSmoother, c.autoGain.data(), count);
-    c.anyAutoRelease = advance(state.autoReleaseSmoother, c.autoRelease.data(), count);
-    c.anyTransformer = advance(state.transformerSmoother, c.transformer.data(), count);
-    c.anySoftClipper = advance(state.softClipperSmoother, c.softClipper.data(), count);
+    auto& held = scratch.controlHeld;
+    advance(state.powerSmoother, c.power.data(), count, held[0]);
+    advance(state.tubeCharacterSmoother, c.character.data(), count, held[1]);
+    advance(state.sidechainOnSmoother, c.detectorHpf.data(), count, held[2]);
+    advance(state.externalSidechainSmoother, c.externalSidechain.data(), count, held[3]);
+    c.anyAutoGain = advance(state.autoGainSmoother, c.autoGain.data(), count, held[4]);
+    c.anyAutoRelease = advance(state.autoReleaseSmoother, c.autoRelease.data(), count, held[5]);
+    c.anyTransformer = advance(state.transformerSmoother, c.transformer.data(), count, held[6]);
+    c.anySoftClipper = advance(state.softClipperSmoother, c.softClipper.data(), count, held[7]);
 
     // The tube tables change only while the character ramps.
     const size_t varying = characterAtRest ? 1 : count;
@@ -451,7 +327,11 @@ void SignalChain::prepareChunkControls(Chunk& chunk, const BlockSettings& block,
             scratch.toneCharacter = character;
             scratch.tone = makeToneShape(character);
             scratch.firstStage = makeTubeShape(block.driveAmount, 0.0f, scratch.tone);
+            scratch.tablesHeld = false;
         }
+        if (characterAtRest && scratch.tablesHeld)
+            break; // the arrays hold these shapes from an earlier stretch of the block
+        scratch.tablesHeld = characterAtRest;
         const size_t end = characterAtRest ? count : n + 1;
         std::fill(c.driveScale.begin() + n, c.driveScale.begin() + end, scratch.tone.driveScale);
         std::fill(c.bias.begin() + n, c.bias.begin() + end, scratch.tone.bias);
@@ -463,42 +343,11 @@ void SignalChain::prepareChunkControls(Chunk& chunk, const BlockSettings& block,
     }
 }
 
-void SignalChain::runInputStage(const ChannelIO& io, const BlockSettings& block, Chunk& chunk, ChainScratch& scratch)
+void SignalChain::runInputStage(const ChannelIO& io, const SignalChainLoops& loops, const BlockSettings& block,
+                                Chunk& chunk)
 {
-    // The stretch's arrays never overlap each other or the buffer.
-    const auto& c = chunk.controls;
-    const auto count = static_cast<size_t>(chunk.count);
-    const float* __restrict firstK = c.firstK.data();
-    const float* __restrict bias = c.bias.data();
-    const float* __restrict tanhBias = c.tanhBias.data();
-    const float* __restrict firstNormaliser = c.firstNormaliser.data();
-    const float* __restrict firstWeight = c.firstWeight.data();
-    float* __restrict x = chunk.work[0].data();
-    float* __restrict curve = chunk.work[1].data();
-    const float inputGain = block.inputGain;
     for (size_t slot = 0; slot < static_cast<size_t>(io.numMain); ++slot)
-    {
-        const float* __restrict input = io.main[slot] + chunk.start;
-        float* __restrict dry = chunk.dry[slot].data();
-        for (size_t n = 0; n < count; ++n)
-        {
-            const float gained = input[n] * inputGain;
-            x[n] = usableOrSilence(gained);
-            dry[n] = x[n] == gained ? input[n] : 0.0f;
-        }
-        trackPeak(scratch.inputMaximum[slot], x, count);
-
-        // First tube stage.
-        for (size_t n = 0; n < count; ++n)
-            curve[n] = firstK[n] * x[n] + bias[n];
-        VectorMath::tanh(curve, curve, count);
-        float* __restrict first = chunk.firstStage[slot].data();
-        for (size_t n = 0; n < count; ++n)
-        {
-            const float shaped = (curve[n] - tanhBias[n]) * firstNormaliser[n];
-            first[n] = (shaped - x[n]) * firstWeight[n] + x[n];
-        }
-    }
+        loops.inputStage(chunk, block, slot);
 }
 
 void SignalChain::readSidechain(const ChannelIO& io, int channel, const Chunk& chunk, float* out)
@@ -527,7 +376,8 @@ void SignalChain::readSidechain(const ChannelIO& io, int channel, const Chunk& c
         out[n] = usableOrSilence(in[n]);
 }
 
-void SignalChain::runDetector(const ChannelIO& io, const BlockSettings& block, Chunk& chunk)
+void SignalChain::runDetector(const ChannelIO& io, const SignalChainLoops& loops, const BlockSettings& block,
+                              Chunk& chunk)
 {
     const auto count = static_cast<size_t>(chunk.count);
     const float* __restrict external = chunk.controls.externalSidechain.data();
@@ -547,17 +397,7 @@ void SignalChain::runDetector(const ChannelIO& io, const BlockSettings& block, C
         followDetector<1>(block, chunk);
 
     for (size_t slot = 0; slot < static_cast<size_t>(io.numMain); ++slot)
-    {
-        float* __restrict rms = chunk.rmsLevel[slot].data();
-        VectorMath::sqrt(rms, rms, count);
-        const float* __restrict peak = chunk.envelopeLevel[slot].data();
-        float* __restrict level = chunk.level[slot].data();
-        for (size_t n = 0; n < count; ++n)
-        {
-            // A level that is not finite (a detector memory overflowed) reads as 0.
-            level[n] = finiteOrZero(peak[n] * 0.42f + rms[n] * 0.58f);
-        }
-    }
+        loops.detectorLevel(chunk, block, slot);
 }
 
 // High-pass, rectifier, peak state.envelope and mean square, sample after sample; the channels' recursions
@@ -601,7 +441,8 @@ template <size_t channels> void SignalChain::followDetector(const BlockSettings&
     }
 }
 
-void SignalChain::runGainComputer(const ChannelIO& io, const BlockSettings& block, Chunk& chunk)
+void SignalChain::runGainComputer(const ChannelIO& io, const SignalChainLoops& loops, const BlockSettings& block,
+                                  Chunk& chunk)
 {
     const auto count = static_cast<size_t>(chunk.count);
     float* __restrict maxLevel = chunk.work[0].data();
@@ -610,18 +451,8 @@ void SignalChain::runGainComputer(const ChannelIO& io, const BlockSettings& bloc
     for (size_t n = 0; n < count; ++n)
         maxLevel[n] = io.numMain > 1 ? std::max(level0[n], level1[n]) : level0[n];
 
-    const float link = block.stereoLinkAmount, thresholdDb = block.thresholdDb, kneeSlope = block.kneeSlope;
     for (size_t slot = 0; slot < static_cast<size_t>(io.numMain); ++slot)
-    {
-        // Stereo link and the soft-knee target; no sample depends on another here.
-        const float* __restrict level = chunk.level[slot].data();
-        float* __restrict target = chunk.target[slot].data();
-        for (size_t n = 0; n < count; ++n)
-            target[n] = (maxLevel[n] - level[n]) * link + level[n] + levelOffset;
-        VectorMath::gainToDecibels(target, target, count, detectorFloorDb);
-        for (size_t n = 0; n < count; ++n)
-            target[n] = softKneeGainReduction(target[n], thresholdDb, kneeSlope);
-    }
+        loops.gainTarget(chunk, block, slot);
 
     const bool autoRelease = chunk.controls.anyAutoRelease;
     if (io.numMain > 1)
@@ -630,12 +461,7 @@ void SignalChain::runGainComputer(const ChannelIO& io, const BlockSettings& bloc
         autoRelease ? followGainReduction<1, true>(block, chunk) : followGainReduction<1, false>(block, chunk);
 
     for (size_t slot = 0; slot < static_cast<size_t>(io.numMain); ++slot)
-    {
-        const float* __restrict reduction = chunk.reduction[slot].data();
-        float* __restrict g = chunk.colourAmount[slot].data();
-        for (size_t n = 0; n < count; ++n)
-            g[n] = clamp01(reduction[n] / 18.0f);
-    }
+        loops.colourAmount(chunk, block, slot);
 }
 
 // Attack and release of the gain reduction, sample after sample; the channels' recursions run side by
@@ -683,45 +509,21 @@ void SignalChain::followGainReduction(const BlockSettings& block, Chunk& chunk)
         state.gainReductionDb[ch] = std::isfinite(reduction[ch]) ? reduction[ch] : 0.0;
 }
 
-void SignalChain::runColourStages(const ChannelIO& io, const BlockSettings& block, Chunk& chunk)
+void SignalChain::runColourStages(const ChannelIO& io, const SignalChainLoops& loops, const BlockSettings& block,
+                                  Chunk& chunk)
 {
     for (size_t slot = 0; slot < static_cast<size_t>(io.numMain); ++slot)
-        applyGainReduction(slot, chunk);
+        loops.gainReduction(chunk, block, slot);
     if (io.numMain > 1)
         followTransformerLowpass<2>(chunk);
     else
         followTransformerLowpass<1>(chunk);
     for (size_t slot = 0; slot < static_cast<size_t>(io.numMain); ++slot)
     {
-        runTransformer(slot, chunk);
-        runSecondTubeStage(slot, block, chunk);
-        runSoftClipper(slot, chunk);
+        loops.transformer(chunk, block, slot);
+        loops.secondTubeStage(chunk, block, slot);
+        loops.softClipper(chunk, block, slot);
     }
-}
-
-void SignalChain::applyGainReduction(size_t slot, Chunk& chunk)
-{
-    // The reduction and, with auto gain, a third of it given back.
-    const auto& c = chunk.controls;
-    const auto count = static_cast<size_t>(chunk.count);
-    const float* __restrict reduction = chunk.reduction[slot].data();
-    const float* __restrict first = chunk.firstStage[slot].data();
-    const float* __restrict autoGain = c.autoGain.data();
-    float* __restrict y = chunk.wet[slot].data();
-    float* __restrict gain = chunk.work[0].data();
-    for (size_t n = 0; n < count; ++n)
-        gain[n] = -reduction[n];
-    VectorMath::decibelsToGain(gain, gain, count);
-    for (size_t n = 0; n < count; ++n)
-        y[n] = first[n] * gain[n];
-
-    if (!c.anyAutoGain)
-        return;
-    for (size_t n = 0; n < count; ++n)
-        gain[n] = reduction[n] * 0.33f * autoGain[n];
-    VectorMath::decibelsToGain(gain, gain, count);
-    for (size_t n = 0; n < count; ++n)
-        y[n] = autoGain[n] != 0.0f ? y[n] * gain[n] : y[n]; // fully off, the make-up gain is exactly 1
 }
 
 // The transformer's low-pass follows the signal whatever the switch; the channels' recursions run
@@ -744,116 +546,15 @@ template <size_t channels> void SignalChain::followTransformerLowpass(Chunk& chu
         state.transformerLowpass[ch] = std::isfinite(lowpass[ch]) ? lowpass[ch] : 0.0f;
 }
 
-void SignalChain::runTransformer(size_t slot, Chunk& chunk)
-{
-    const auto& c = chunk.controls;
-    const auto count = static_cast<size_t>(chunk.count);
-    const float* __restrict g = chunk.colourAmount[slot].data();
-    const float* __restrict lowpassed = chunk.lowpassed[slot].data();
-    const float* __restrict transformer = c.transformer.data();
-    float* __restrict y = chunk.wet[slot].data();
-    float* __restrict curve = chunk.work[1].data();
-
-    // Fully off, a non-zero sample passes as it is (a zero still takes the crossfade's exact sum).
-    int zeros = 0;
-    for (size_t n = 0; n < count; ++n)
-        zeros += y[n] == 0.0f ? 1 : 0;
-    if (!c.anyTransformer && zeros == 0)
-        return;
-    for (size_t n = 0; n < count; ++n)
-        curve[n] = ((g[n] * 0.1f + 0.1f) * lowpassed[n] + y[n]) * (g[n] * 0.6f + 1.0f);
-    VectorMath::tanh(curve, curve, count);
-    for (size_t n = 0; n < count; ++n)
-    {
-        const float shaped = (curve[n] - y[n]) * (g[n] * 0.18f + 0.1f) + y[n];
-        const float t = transformer[n];
-        y[n] = t == 0.0f && y[n] != 0.0f ? y[n] : lerp(y[n], shaped, t);
-    }
-}
-
-void SignalChain::runSecondTubeStage(size_t slot, const BlockSettings& block, Chunk& chunk)
-{
-    // Driven harder as the gain reduction grows, then brought back to level and compensated.
-    // The stretch's arrays never overlap.
-    const auto& c = chunk.controls;
-    const auto count = static_cast<size_t>(chunk.count);
-    const float* __restrict g = chunk.colourAmount[slot].data();
-    const float* __restrict driveScale = c.driveScale.data();
-    const float* __restrict bias = c.bias.data();
-    const float* __restrict tanhBias = c.tanhBias.data();
-    const float* __restrict amount = c.amount.data();
-    float* __restrict y = chunk.wet[slot].data();
-    float* __restrict pre = chunk.work[0].data();
-    float* __restrict k = chunk.work[1].data();
-    float* __restrict curve = chunk.work[2].data();
-    const float e = limit(0.0f, 1.65f, block.stage2Drive);
-    const float drive = block.driveAmount, compensation = block.compensationGain;
-    for (size_t n = 0; n < count; ++n)
-    {
-        pre[n] = (g[n] * 0.5f + 0.36f) * drive + 1.0f;
-        k[n] = (g[n] * 1.2f + 2.3f) * e * driveScale[n] + 1.0f;
-        curve[n] = k[n] * (y[n] * pre[n]) + bias[n];
-    }
-    VectorMath::tanh(curve, curve, count);
-    for (size_t n = 0; n < count; ++n)
-    {
-        const float x = y[n] * pre[n];
-        const float normaliser = 1.0f / ((k[n] - 1.0f) * 0.14f + 1.0f);
-        const float weight = limit(0.0f, 0.9f, ((e * 0.92f + 0.4f) + g[n] * 0.22f) * amount[n]);
-        const float shaped = (curve[n] - tanhBias[n]) * normaliser;
-        y[n] = ((shaped - x) * weight + x) / pre[n] * compensation;
-    }
-}
-
-void SignalChain::runSoftClipper(size_t slot, Chunk& chunk)
-{
-    // Crossfaded in by its switch; fully off, its crossfade adds an exact zero.
-    const auto& c = chunk.controls;
-    const auto count = static_cast<size_t>(chunk.count);
-    float* __restrict y = chunk.wet[slot].data();
-    if (!c.anySoftClipper)
-    {
-        for (size_t n = 0; n < count; ++n)
-            y[n] = y[n] + 0.0f;
-        return;
-    }
-    const float* __restrict softClipper = c.softClipper.data();
-    float* __restrict curve = chunk.work[0].data();
-    for (size_t n = 0; n < count; ++n)
-        curve[n] = y[n] * 1.16f;
-    VectorMath::tanh(curve, curve, count);
-    for (size_t n = 0; n < count; ++n)
-    {
-        const float k = softClipper[n];
-        y[n] = k == 0.0f ? y[n] + 0.0f : (curve[n] * 0.96f - y[n]) * k + y[n];
-    }
-}
-
-void SignalChain::runOutputStage(const ChannelIO& io, const BlockSettings& block, Chunk& chunk, ChainScratch& scratch)
+void SignalChain::runOutputStage(const ChannelIO& io, const SignalChainLoops& loops, const BlockSettings& block,
+                                 Chunk& chunk)
 {
     if (io.numMain > 1)
         followDcBlocker<2>(block, chunk);
     else
         followDcBlocker<1>(block, chunk);
-
-    const auto count = static_cast<size_t>(chunk.count);
-    const float* __restrict power = chunk.controls.power.data();
-    const float mix = block.mixAmount, outputGain = block.outputGain;
     for (size_t slot = 0; slot < static_cast<size_t>(io.numMain); ++slot)
-    {
-        float* __restrict output = io.main[slot] + chunk.start;
-        const float* __restrict blocked = chunk.wet[slot].data();
-        const float* __restrict dry = chunk.dry[slot].data();
-        for (size_t n = 0; n < count; ++n)
-        {
-            const float mixed = ((blocked[n] - dry[n]) * mix + dry[n]) * outputGain;
-            // Fully off leaves the input itself, whatever the chain computed; otherwise nothing that
-            // is not finite reaches the output.
-            const float out = finiteOrZero((mixed - dry[n]) * power[n] + dry[n]);
-            output[n] = power[n] == 0.0f ? output[n] : out;
-        }
-        trackPeak(scratch.outputMaximum[slot], output, count);
-    }
+        loops.outputStage(chunk, block, slot);
 }
 
 // The 7 Hz DC blocker, sample after sample; the channels' recursions run side by side.
@@ -893,32 +594,36 @@ float SignalChain::releaseCoefficient(float factor, const BlockSettings& block) 
     return timeCoefficient(state.currentSampleRate, factor * block.releaseMs);
 }
 
-void SignalChain::publishPeaks(const ChainScratch& scratch)
+void SignalChain::publishPeaks(const Chunk& chunk)
 {
     for (size_t slot = 0; slot < 2; ++slot)
     {
-        publishPeak(state.inputPeak[slot], scratch.inputMaximum[slot]);
-        publishPeak(state.outputPeak[slot], scratch.outputMaximum[slot]);
+        publishPeak(state.inputPeak[slot], chunk.inputMaximum[slot]);
+        publishPeak(state.outputPeak[slot], chunk.outputMaximum[slot]);
     }
 }
+
 void SignalChain::process(const ChannelIO& io)
 {
     if (io.numMain <= 0)
         return;
 
     const auto block = readBlockSettings();
+    const auto& loops = SignalChainLoops::active();
     ChainScratch scratch;
     Chunk chunk;
     for (chunk.start = 0; chunk.start < io.numSamples; chunk.start += Chunk::capacity)
     {
         chunk.count = std::min(Chunk::capacity, io.numSamples - chunk.start);
+        for (size_t slot = 0; slot < static_cast<size_t>(io.numMain); ++slot)
+            chunk.buffer[slot] = io.main[slot] + chunk.start;
         prepareChunkControls(chunk, block, scratch);
-        runInputStage(io, block, chunk, scratch);
-        runDetector(io, block, chunk);
-        runGainComputer(io, block, chunk);
-        runColourStages(io, block, chunk);
-        runOutputStage(io, block, chunk, scratch);
+        runInputStage(io, loops, block, chunk);
+        runDetector(io, loops, block, chunk);
+        runGainComputer(io, loops, block, chunk);
+        runColourStages(io, loops, block, chunk);
+        runOutputStage(io, loops, block, chunk);
     }
 
-    publishPeaks(scratch);
+    publishPeaks(chunk);
 }

@@ -5,6 +5,10 @@
 #include <array>
 #include <atomic>
 
+struct SignalChainBlock;
+struct SignalChainLoops;
+struct SignalChainStretch;
+
 // The compressor's signal chain: the block set-up (parameters, smoothers, coefficients) and the
 // per-sample stages, from the input gain through the detector, the gain reduction and the colour
 // stages to the mix, the power crossfade and the meters.
@@ -90,11 +94,9 @@ private:
         RawParameter softClipper;
     };
 
-    static constexpr int chunkCapacity = 128;
-    struct BlockSettings; // values read and derived once per block
-    struct ChunkControls; // the smoothed controls and tube tables of a stretch, sample by sample
-    struct ChainScratch;  // per-block caches and the block's peak maxima
-    struct Chunk;         // a stretch of samples worked through one stage at a time
+    using BlockSettings = SignalChainBlock; // values read and derived once per block
+    using Chunk = SignalChainStretch;       // a stretch of samples worked through one stage at a time
+    struct ChainScratch;                    // per-block caches
 
     static RawParameters findRawParameters(const juce::AudioProcessorValueTreeState& parameters);
     static float readRaw(RawParameter& raw);
@@ -106,22 +108,19 @@ private:
     std::array<float, 8> presentSmootherTargets();
     BlockSettings readBlockSettings();
     void prepareChunkControls(Chunk& chunk, const BlockSettings& block, ChainScratch& scratch);
-    void runInputStage(const ChannelIO& io, const BlockSettings& block, Chunk& chunk, ChainScratch& scratch);
-    void runDetector(const ChannelIO& io, const BlockSettings& block, Chunk& chunk);
-    void runGainComputer(const ChannelIO& io, const BlockSettings& block, Chunk& chunk);
+    static void runInputStage(const ChannelIO& io, const SignalChainLoops& loops, const BlockSettings& block,
+                              Chunk& chunk);
+    void runDetector(const ChannelIO& io, const SignalChainLoops& loops, const BlockSettings& block, Chunk& chunk);
+    void runGainComputer(const ChannelIO& io, const SignalChainLoops& loops, const BlockSettings& block, Chunk& chunk);
     template <size_t channels> void followDetector(const BlockSettings& block, Chunk& chunk);
     template <size_t channels, bool autoRelease> void followGainReduction(const BlockSettings& block, Chunk& chunk);
     template <size_t channels> void followTransformerLowpass(Chunk& chunk);
     template <size_t channels> void followDcBlocker(const BlockSettings& block, Chunk& chunk);
-    void runColourStages(const ChannelIO& io, const BlockSettings& block, Chunk& chunk);
-    static void applyGainReduction(size_t slot, Chunk& chunk);
-    static void runTransformer(size_t slot, Chunk& chunk);
-    static void runSecondTubeStage(size_t slot, const BlockSettings& block, Chunk& chunk);
-    static void runSoftClipper(size_t slot, Chunk& chunk);
-    void runOutputStage(const ChannelIO& io, const BlockSettings& block, Chunk& chunk, ChainScratch& scratch);
+    void runColourStages(const ChannelIO& io, const SignalChainLoops& loops, const BlockSettings& block, Chunk& chunk);
+    void runOutputStage(const ChannelIO& io, const SignalChainLoops& loops, const BlockSettings& block, Chunk& chunk);
     static float releaseFactor(float reduction, float autoRelease);
     float releaseCoefficient(float factor, const BlockSettings& block) const;
-    void publishPeaks(const ChainScratch& scratch);
+    void publishPeaks(const Chunk& chunk);
 
     State state;
     RawParameters rawParameters;

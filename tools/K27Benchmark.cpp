@@ -6,7 +6,8 @@
 //   k27_benchmark [--wav FILE] [--block N] [--repeats N] [--row NAME] [--baseline] [--maths]
 //
 // --row runs one set-up only (default, heavy, mono or sidechain), e.g. under a profiler.
-// --baseline makes the vector maths use its SSE2 path even where AVX2 + FMA is available. --maths
+// --baseline makes the vector maths and the chain's element-wise stages use their SSE2 code even where
+// AVX2 (+ FMA) is available. --maths
 // also times the vector maths alone: ns per element of each function on each path, against the
 // standard library's scalar functions, over the arguments the chain gives them.
 //
@@ -15,6 +16,7 @@
 // programme at 48 kHz with a key signal of its own. Pin it to a core (taskset -c 3) to compare.
 
 #include "engine/K27CompressorAudioProcessor.h"
+#include "engine/SignalChainLoops.h"
 #include "engine/VectorMath.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -27,6 +29,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -215,7 +218,7 @@ bool applyLayout(K27CompressorAudioProcessor& processor, const Scenario& scenari
 struct RunResult
 {
     double nanosecondsPerFrame;
-    double checksum;
+    std::uint64_t checksum; // FNV-1a over the output's bits: equal only when the output is bit-identical
 };
 
 // The buffer's channels: the main bus, then the sidechain bus if it is enabled.
@@ -262,17 +265,21 @@ std::optional<RunResult> runOnce(const Material& material, const Scenario& scena
     }
     const auto elapsed = std::chrono::steady_clock::now() - start;
 
-    double checksum = 0.0;
+    std::uint64_t checksum = 14695981039346656037u;
     for (size_t ch = 0; ch < static_cast<size_t>(scenario.mainChannels); ++ch)
-        for (float v : work[ch])
-            checksum += std::abs(static_cast<double>(v));
+        for (const float v : work[ch])
+        {
+            std::uint32_t bits = 0;
+            std::memcpy(&bits, &v, sizeof(bits));
+            checksum = (checksum ^ bits) * 1099511628211u;
+        }
     return RunResult{std::chrono::duration<double, std::nano>(elapsed).count() / numFrames, checksum};
 }
 
 void report(const Scenario& scenario, const Material& material, int blockSize, int repeats)
 {
     std::vector<double> times;
-    double checksum = 0.0;
+    std::uint64_t checksum = 0;
     for (int r = 0; r < repeats; ++r)
     {
         const auto result = runOnce(material, scenario, blockSize);
@@ -285,8 +292,9 @@ void report(const Scenario& scenario, const Material& material, int blockSize, i
     const double best = times.front();
     const double median = times[times.size() / 2];
     const double realTimePerFrame = 1e9 / material.sampleRate;
-    std::printf("%-10s %8.1f ns per %s frame (median %.1f), %7.1f x real time, checksum %.9g\n", scenario.name, best,
-                scenario.mainChannels == 1 ? "mono" : "stereo", median, realTimePerFrame / best, checksum);
+    std::printf("%-10s %8.1f ns per %s frame (median %.1f), %7.1f x real time, checksum %016llx\n", scenario.name, best,
+                scenario.mainChannels == 1 ? "mono" : "stereo", median, realTimePerFrame / best,
+                static_cast<unsigned long long>(checksum));
 }
 
 //==============================================================================================
@@ -423,7 +431,10 @@ int main(int argc, char** argv)
 
     const juce::ScopedJuceInitialiser_GUI juceInitialiser;
     if (options->baseline)
+    {
         VectorMath::usePath(VectorMath::Path::baseline);
+        SignalChainLoops::useBaseline(true);
+    }
     Material material;
     std::string source = "synthetic programme";
     if (!options->wavPath.empty())

@@ -210,6 +210,10 @@ TEST(SignalChainRobustness, PowerOffWritesTheInputBitForBit)
             const std::vector<float> tail(main[ch].begin() + static_cast<long>(from), main[ch].end());
             const std::vector<float> expected(input[ch].begin() + static_cast<long>(from), input[ch].end());
             EXPECT_TRUE(sameBits(tail, expected)) << "channel " << ch;
+            // The output meter shows the huge finite samples that passed and ignores the rest.
+            const float peak = processor.getOutputPeak(static_cast<int>(ch));
+            EXPECT_TRUE(std::isfinite(peak)) << "channel " << ch;
+            EXPECT_GT(peak, 1e38f) << "channel " << ch;
         }
     }
 }

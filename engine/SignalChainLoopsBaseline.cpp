@@ -1,0 +1,8 @@
+// Built with the project's baseline flags.
+#include "engine/SignalChainLoopsImpl.h"
+
+const SignalChainLoops& SignalChainLoops::baseline() noexcept
+{
+    static constexpr SignalChainLoops table = SignalChainLoopsImpl::makeTable();
+    return table;
+}
