@@ -295,22 +295,27 @@ void setBoolProperty(juce::ValueTree& tree, const char* name, bool flag)
     tree.setProperty(name, flag, nullptr);
 }
 
-bool isSavedSizeProperty(const juce::Identifier& name)
+// The preset name a stored state gives, no longer than a name the store can save.
+juce::String readPresetName(const juce::ValueTree& tree)
 {
-    return name == juce::Identifier(StateProps::windowWidth) || name == juce::Identifier(StateProps::windowHeight);
+    return tree.getProperty(StateProps::presetName, "Presets").toString().substring(0, UserPresetStore::maxNameLength);
 }
 
-// A saved editor size that is no usable number is skipped, as the size restore skips it.
+// Keeps the preset record and the saved size of a stored root, each in its own type, and nothing
+// else: what is kept has a bounded size once written out again, so a state that was read is always
+// written back in a form the readers take, whatever a hand-edited root carried besides (escaping
+// can make a text several times longer than it was read). A saved size that is no usable number is
+// skipped, as the size restore skips it.
 void copyRootProperties(const juce::ValueTree& from, juce::ValueTree& to)
 {
-    for (int i = 0; i < from.getNumProperties(); ++i)
-    {
-        const auto name = from.getPropertyName(i);
-        const auto& value = from.getProperty(name);
-        if (isSavedSizeProperty(name) && !readStoredNumber(value))
-            continue;
-        to.setProperty(name, value, nullptr);
-    }
+    if (from.hasProperty(StateProps::presetName))
+        to.setProperty(StateProps::presetName, readPresetName(from), nullptr);
+    for (const auto* flag : {StateProps::presetIsUser, StateProps::presetModified, StateProps::windowSizeSet})
+        if (from.hasProperty(flag))
+            setBoolProperty(to, flag, static_cast<bool>(from.getProperty(flag)));
+    for (const auto* size : {StateProps::windowWidth, StateProps::windowHeight})
+        if (const auto number = readStoredNumber(from.getProperty(size)))
+            setNumberProperty(to, size, static_cast<double>(*number));
 }
 } // namespace
 
@@ -337,7 +342,7 @@ void K27CompressorAudioProcessor::applyState(const juce::ValueTree& tree, bool r
 
     const juce::ScopedLock processingLock(getCallbackLock());
 
-    const auto name = tree.getProperty(StateProps::presetName, "Presets").toString();
+    const auto name = readPresetName(tree);
     const auto isUser = static_cast<bool>(tree.getProperty(StateProps::presetIsUser, false));
     const auto modified = static_cast<bool>(tree.getProperty(StateProps::presetModified, false));
 
@@ -380,9 +385,12 @@ void K27CompressorAudioProcessor::mergeParameterChildren(const juce::ValueTree& 
                 continue;
         }
 
-        target.copyPropertiesAndChildrenFrom(child, nullptr);
+        // Only the value is taken: other attributes and children of a stored entry are read by
+        // nothing and would be written out again, possibly larger than they were read.
         if (number)
             setNumberProperty(target, StateProps::value, static_cast<double>(*number));
+        else
+            target.removeProperty(StateProps::value, nullptr);
     }
 
     if (!externalSeen)

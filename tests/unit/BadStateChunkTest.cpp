@@ -3,12 +3,15 @@
 // chunk with one unusable value loses that value alone.
 #include "engine/K27CompressorAudioProcessor.h"
 #include "engine/StateChunkReader.h"
+#include "engine/UserPresetStore.h"
 #include "support/StateTestSupport.h"
+#include "support/TempHome.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 using namespace StateTestSupport;
 
@@ -390,4 +393,95 @@ TEST(BadStateChunk, ALengthPastTheDataIsCutToTheData)
     Target target;
     restore(target.processor, withLength(truncated(good, good.getSize() - 2), 0x10000u));
     target.expectUnchanged("cut text with a length past the data");
+}
+
+namespace
+{
+// Texts that the framework writes six times longer than they are read: a quote inside single quotes
+// becomes "&quot;". Each variant of the good state stays well under the reader's limit.
+struct Inflated
+{
+    const char* name;
+    juce::String xml;
+};
+
+std::vector<Inflated> inflatedStates(const juce::String& goodXml)
+{
+    const auto quotes = repeated("\"", 200000);
+    const auto mixEntry = goodXml.indexOf("id=\"mix\"");
+    const auto mixEnd = goodXml.indexOf(mixEntry, "/>");
+    const auto withMixChild =
+        goodXml.substring(0, mixEnd) + "><NOTE text='" + quotes + "'/></PARAM>" + goodXml.substring(mixEnd + 2);
+    return {
+        {"preset name", goodXml.replace("uiCurrentPresetName=\"Good\"", "uiCurrentPresetName='" + quotes + "'")},
+        {"unknown root attribute", goodXml.replace("<PARAMETERS ", "<PARAMETERS junk='" + quotes + "' ")},
+        {"extra attribute on a parameter entry",
+         goodXml.replace("<PARAM id=\"mix\"", "<PARAM note='" + quotes + "' id=\"mix\"")},
+        {"child of a parameter entry", withMixChild},
+        {"user flag followed by quotes",
+         goodXml.replace("uiCurrentPresetIsUser=\"1\"", "uiCurrentPresetIsUser='1" + quotes + "'")},
+    };
+}
+
+juce::File onlyPresetFile(const TempHome& home)
+{
+    for (const auto& file : home.contents())
+        if (file.hasFileExtension("xml"))
+            return file;
+    return {};
+}
+} // namespace
+
+// Whatever state is accepted is written back, into the next chunk and the next preset file, in a
+// form that is read again.
+TEST(BadStateChunk, AnAcceptedStateIsWrittenBackReadable)
+{
+    TempHome home;
+    for (const auto& c : inflatedStates(textOf(goodChunk())))
+    {
+        const auto chunk = chunkFromText(c.xml);
+        ASSERT_LT(chunk.getSize(), StateChunkReader::maxTextBytes) << c.name;
+        K27CompressorAudioProcessor p;
+        restore(p, chunk);
+        expectGoodValuesExcept(p, rawValues(p), {}, c.name);
+        EXPECT_LE(p.getCurrentPresetName().length(), UserPresetStore::maxNameLength) << c.name;
+
+        const auto written = chunkOf(p);
+        EXPECT_LT(written.getSize(), StateChunkReader::maxTextBytes) << c.name;
+        K27CompressorAudioProcessor fresh;
+        restore(fresh, written);
+        expectGoodValuesExcept(fresh, rawValues(fresh), {}, c.name);
+        EXPECT_TRUE(fresh.getCurrentPresetName() == p.getCurrentPresetName()) << c.name;
+        EXPECT_EQ(fresh.savedWindowWidth.load(), 800.0f) << c.name;
+
+        EXPECT_TRUE(p.saveUserPreset("Round Trip")) << c.name;
+        K27CompressorAudioProcessor loader;
+        EXPECT_TRUE(loader.loadUserPreset("Round Trip")) << c.name;
+        expectGoodValuesExcept(loader, rawValues(loader), {ParamIDs::output}, c.name);
+    }
+}
+
+// The same for a preset file placed by hand: loading it and saving again gives a file that loads.
+TEST(BadStateChunk, ALoadedPresetFileIsSavedBackReadable)
+{
+    TempHome home;
+    for (const auto& c : inflatedStates(textOf(goodChunk())))
+    {
+        K27CompressorAudioProcessor p;
+        ASSERT_TRUE(p.saveUserPreset("By Hand"));
+        const auto file = onlyPresetFile(home);
+        ASSERT_TRUE(file.replaceWithText(c.xml)) << c.name;
+
+        ASSERT_TRUE(p.loadUserPreset("By Hand")) << c.name;
+        expectGoodValuesExcept(p, rawValues(p), {ParamIDs::output}, c.name);
+        EXPECT_TRUE(p.saveUserPreset("By Hand")) << c.name;
+        K27CompressorAudioProcessor loader;
+        EXPECT_TRUE(loader.loadUserPreset("By Hand")) << c.name;
+        expectGoodValuesExcept(loader, rawValues(loader), {ParamIDs::output}, c.name);
+
+        K27CompressorAudioProcessor fresh;
+        restore(fresh, chunkOf(p));
+        expectGoodValuesExcept(fresh, rawValues(fresh), {ParamIDs::output}, c.name);
+        ASSERT_TRUE(file.deleteFile()) << c.name;
+    }
 }

@@ -109,6 +109,7 @@ TEST(StateChunk, EveryPresetNameSurvivesTheChunk)
         juce::String::fromUTF8("Gr\xc3\xbc\x6e \xe2\x80\x93 \xf0\x9f\x8e\xb8 Bus"),
         juce::String("Tab\there\nnew line\r") + juce::String::charToString(1) + "control",
         "   ",
+        juce::String::repeatedString(juce::String::fromUTF8("\xe2\x80\x93"), UserPresetStore::maxNameLength),
     };
     for (const auto& name : names)
     {
