@@ -4,6 +4,7 @@
 // tests/support/run-with-window-manager.sh on a display of its own.
 
 #include "engine/K27CompressorAudioProcessor.h"
+#include "QueuedXEvents.h"
 #include "engine/UserPresetStore.h"
 #include "presetbar/MenuBar.h"
 #include "support/PresetBarTestSupport.h"
@@ -12,20 +13,33 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using namespace PresetBarTestSupport;
 
 namespace
 {
-// Runs xdotool with the arguments until it ends, answering the X server meanwhile.
-bool xdotool(const juce::StringArray& arguments)
+// Runs xdotool with the arguments until it ends, answering the X server meanwhile; its output, or
+// nothing when it failed.
+std::optional<juce::String> xdotoolOutput(const juce::StringArray& arguments)
 {
     juce::StringArray command{"xdotool"};
     command.addArray(arguments);
     juce::ChildProcess process;
-    if (!process.start(command, 0))
-        return false;
+    if (!process.start(command))
+        return std::nullopt;
     pumpUntil([&] { return !process.isRunning(); }, 30000);
-    return !process.isRunning() && process.getExitCode() == 0;
+    if (process.isRunning())
+        return std::nullopt;
+    const auto output = process.readAllProcessOutput();
+    if (process.getExitCode() != 0)
+        return std::nullopt;
+    return output;
+}
+
+bool xdotool(const juce::StringArray& arguments)
+{
+    return xdotoolOutput(arguments).has_value();
 }
 
 bool typeText(const juce::String& text)
@@ -56,20 +70,26 @@ juce::Component* focusedComponent()
     return juce::Component::getCurrentlyFocusedComponent();
 }
 
-// Waits until one of the test's windows has the keyboard focus of the X server: keys typed now reach the
-// framework, which hands them to the focused component, or to the modal dialog when a window behind it
-// has the focus.
-bool waitForOurFocus()
+// Waits until the X server's keyboard focus is on the component's window: keys typed now go to it.
+// The server is asked over xdotool's connection, not the framework's: a question on the framework's
+// connection reads the events that have arrived meanwhile (the window's FocusIn among them) into
+// Xlib's queue, where the framework, which reads its connection only when data arrives on it, would
+// leave them until the next event came, and the focus would never move while the test waits.
+bool waitForXFocusOn(juce::Component& component)
 {
-    return pumpUntil(
-        []
-        {
-            for (int i = 0; i < juce::ComponentPeer::getNumPeers(); ++i)
-                if (juce::ComponentPeer::getPeer(i)->isFocused())
-                    return true;
-            return false;
-        },
-        5000);
+    auto* peer = component.getPeer();
+    if (peer == nullptr)
+        return false;
+    const auto window =
+        juce::String(static_cast<juce::uint64>(reinterpret_cast<juce::pointer_sized_uint>(peer->getNativeHandle())));
+    const auto end = juce::Time::getMillisecondCounter() + 5000;
+    while (juce::Time::getMillisecondCounter() < end)
+    {
+        if (const auto focus = xdotoolOutput({"getwindowfocus", "-f"}); focus && focus->trim() == window)
+            return true;
+        pumpFor(10);
+    }
+    return false;
 }
 
 // The dialog now modal, once keys reach it; null (and a failure) when none is.
@@ -81,7 +101,7 @@ juce::AlertWindow* dialogWithFocus()
         ADD_FAILURE() << "no dialog";
         return nullptr;
     }
-    if (!waitForOurFocus())
+    if (!waitForXFocusOn(*dialog))
     {
         ADD_FAILURE() << "the window manager gave \"" << dialog->getName() << "\" no focus";
         return nullptr;
@@ -119,6 +139,7 @@ protected:
     void SetUp() override
     {
         tolerateXErrors();
+        whenIdle() = QueuedXEvents::handOver;
         window.setSize(892, 572);
         window.addAndMakeVisible(*bar);
         bar->setBounds(0, 0, 892, 57);
@@ -127,8 +148,7 @@ protected:
         window.setTopLeftPosition(150, 100);
         window.setVisible(true);
         window.toFront(true);
-        ASSERT_TRUE(pumpUntil([&] { return window.getPeer() != nullptr && window.getPeer()->isFocused(); }, 5000))
-            << "the window manager gives the new window the focus";
+        ASSERT_TRUE(waitForXFocusOn(window)) << "the window manager gives the new window the focus";
         pumpFor(200); // let the window settle where the window manager put it
     }
 
@@ -137,6 +157,7 @@ protected:
         closeAllAlerts();
         bar.reset();
         window.removeFromDesktop();
+        whenIdle() = nullptr;
     }
 
     juce::File presetsFolder() const
