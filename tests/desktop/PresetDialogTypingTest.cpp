@@ -1,6 +1,6 @@
 // The preset dialogs as a user meets them on a desktop: a real window under a window manager, the Save
-// button clicked with the mouse, and keys typed on the keyboard, wherever the keyboard focus is (sent with
-// xdotool through the X server, not to a component the test picks). Run by
+// button and the preset menu's items clicked with the mouse, and keys typed on the keyboard, wherever the keyboard
+// focus is (sent with xdotool through the X server, not to a component the test picks). Run by
 // tests/support/run-with-window-manager.sh on a display of its own.
 
 #include "engine/K27CompressorAudioProcessor.h"
@@ -53,16 +53,59 @@ bool pressKey(const juce::String& keyName)
 }
 
 // Moves the mouse onto the component and clicks, in coordinates of its window, wherever the window
-// manager has put the window.
-bool click(juce::Component& component)
+// manager has put the window. In a menu the button is held a little, as a hand holds it: a menu reads
+// the button on its timer.
+bool click(juce::Component& component, bool holdTheButton = false)
 {
     auto* peer = component.getPeer();
     if (peer == nullptr)
         return false;
     const auto window = reinterpret_cast<juce::pointer_sized_uint>(peer->getNativeHandle());
     const auto centre = peer->getComponent().getLocalPoint(&component, component.getLocalBounds().getCentre());
-    return xdotool({"mousemove", "--window", juce::String(static_cast<juce::uint64>(window)), juce::String(centre.x),
-                    juce::String(centre.y), "click", "1"});
+    juce::StringArray arguments{"mousemove", "--window", juce::String(static_cast<juce::uint64>(window)),
+                                juce::String(centre.x), juce::String(centre.y)};
+    if (holdTheButton)
+        arguments.addArray(juce::StringArray{"mousedown", "1", "sleep", "0.1", "mouseup", "1"});
+    else
+        arguments.addArray(juce::StringArray{"click", "1"});
+    return xdotool(arguments);
+}
+
+// The popup menu item of that text, in whatever menu is on screen; null when none is.
+juce::Component* findMenuItem(juce::Component& parent, const juce::String& text)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* handler = child->getAccessibilityHandler(); handler != nullptr && child->isShowing() &&
+                                                              handler->getRole() == juce::AccessibilityRole::menuItem &&
+                                                              handler->getTitle() == text)
+            return child;
+        if (auto* item = findMenuItem(*child, text))
+            return item;
+    }
+    return nullptr;
+}
+
+juce::Component* menuItem(const juce::String& text)
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* item = findMenuItem(*desktop.getComponent(i), text))
+            return item;
+    return nullptr;
+}
+
+// Waits for the menu item and clicks it with the mouse.
+bool clickMenuItem(const juce::String& text)
+{
+    juce::Component* item = nullptr;
+    if (!pumpUntil([&] { return (item = menuItem(text)) != nullptr; }, 5000))
+    {
+        ADD_FAILURE() << "no menu item \"" << text << "\"";
+        return false;
+    }
+    pumpFor(300); // a menu takes no click in its first quarter of a second
+    return click(*item, true);
 }
 
 juce::Component* focusedComponent()
@@ -166,6 +209,15 @@ protected:
     }
 
     juce::File presetFile(const juce::String& name) const { return presetsFolder().getChildFile(name + ".xml"); }
+
+    // Opens the preset's submenu in the preset menu with the mouse, clicks the action in it and waits for
+    // the dialog, as a user does.
+    juce::AlertWindow* openFromPresetMenu(const juce::String& preset, const juce::String& action)
+    {
+        if (!click(bar->getPresetsButton()) || !clickMenuItem(preset) || !clickMenuItem(action))
+            return nullptr;
+        return dialogWithFocus();
+    }
 
     // Clicks the Save button and waits for the dialog.
     juce::AlertWindow* openSaveDialogByMouse()
@@ -283,9 +335,7 @@ TEST_F(TypingIntoDialogs, RenamingByKeyboard)
     juce::MemoryBlock bass;
     ASSERT_TRUE(presetFile("Bass").loadFileAsData(bass));
 
-    // "Rename" in the preset menu.
-    MenuBar::handlePresetsMenuResult(bar.get(), PresetMenuIds::userId(PresetMenuIds::Action::renameUser, 0));
-    auto* dialog = dialogWithFocus();
+    auto* dialog = openFromPresetMenu("Bass", "Rename");
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->getName(), "Rename Preset");
     expectTypingGoesIntoTheField(*dialog, "Bass");
@@ -303,15 +353,13 @@ TEST_F(TypingIntoDialogs, RenamingByKeyboard)
 TEST_F(TypingIntoDialogs, DeletingAsksAndEscapeKeeps)
 {
     ASSERT_TRUE(processor.saveUserPreset("Bass"));
-    MenuBar::handlePresetsMenuResult(bar.get(), PresetMenuIds::userId(PresetMenuIds::Action::deleteUser, 0));
-    auto* question = dialogWithFocus();
+    auto* question = openFromPresetMenu("Bass", "Delete");
     ASSERT_NE(question, nullptr);
     EXPECT_EQ(question->getName(), "Delete Preset?");
     EXPECT_EQ(pressKeyIn(question, "Escape"), nullptr);
     EXPECT_TRUE(presetFile("Bass").existsAsFile());
 
-    MenuBar::handlePresetsMenuResult(bar.get(), PresetMenuIds::userId(PresetMenuIds::Action::deleteUser, 0));
-    question = dialogWithFocus();
+    question = openFromPresetMenu("Bass", "Delete");
     ASSERT_NE(question, nullptr);
     expectMessageAndCloseWithReturn(pressKeyIn(question, "Return"), "Success", "Preset \"Bass\" has been deleted.");
     EXPECT_FALSE(presetFile("Bass").exists());
@@ -357,12 +405,10 @@ TEST_F(TypingIntoDialogs, PicturesOfEveryDialog)
     picture(next, "success");
     EXPECT_EQ(pressKeyIn(next, "Return"), nullptr);
 
-    MenuBar::handlePresetsMenuResult(bar.get(), PresetMenuIds::userId(PresetMenuIds::Action::renameUser, 0));
-    next = dialogWithFocus();
+    next = openFromPresetMenu("Bass", "Rename");
     picture(next, "rename");
     EXPECT_EQ(pressKeyIn(next, "Escape"), nullptr);
-    MenuBar::handlePresetsMenuResult(bar.get(), PresetMenuIds::userId(PresetMenuIds::Action::deleteUser, 0));
-    next = dialogWithFocus();
+    next = openFromPresetMenu("Bass", "Delete");
     picture(next, "delete");
     EXPECT_EQ(pressKeyIn(next, "Escape"), nullptr);
 
