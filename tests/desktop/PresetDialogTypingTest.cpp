@@ -1,9 +1,10 @@
 // The preset dialogs as a user meets them on a desktop: a real window under a window manager, the Save
-// button clicked with the mouse, and keys typed on the keyboard, wherever the keyboard focus is (sent with
-// xdotool through the X server, not to a component the test picks). Run by
+// button and the preset menu's items clicked with the mouse, and keys typed on the keyboard, wherever the keyboard
+// focus is (sent with xdotool through the X server, not to a component the test picks). Run by
 // tests/support/run-with-window-manager.sh on a display of its own.
 
 #include "engine/K27CompressorAudioProcessor.h"
+#include "QueuedXEvents.h"
 #include "engine/UserPresetStore.h"
 #include "presetbar/MenuBar.h"
 #include "support/PresetBarTestSupport.h"
@@ -12,20 +13,33 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using namespace PresetBarTestSupport;
 
 namespace
 {
-// Runs xdotool with the arguments until it ends, answering the X server meanwhile.
-bool xdotool(const juce::StringArray& arguments)
+// Runs xdotool with the arguments until it ends, answering the X server meanwhile; its output, or
+// nothing when it failed.
+std::optional<juce::String> xdotoolOutput(const juce::StringArray& arguments)
 {
     juce::StringArray command{"xdotool"};
     command.addArray(arguments);
     juce::ChildProcess process;
-    if (!process.start(command, 0))
-        return false;
+    if (!process.start(command))
+        return std::nullopt;
     pumpUntil([&] { return !process.isRunning(); }, 30000);
-    return !process.isRunning() && process.getExitCode() == 0;
+    if (process.isRunning())
+        return std::nullopt;
+    const auto output = process.readAllProcessOutput();
+    if (process.getExitCode() != 0)
+        return std::nullopt;
+    return output;
+}
+
+bool xdotool(const juce::StringArray& arguments)
+{
+    return xdotoolOutput(arguments).has_value();
 }
 
 bool typeText(const juce::String& text)
@@ -39,16 +53,59 @@ bool pressKey(const juce::String& keyName)
 }
 
 // Moves the mouse onto the component and clicks, in coordinates of its window, wherever the window
-// manager has put the window.
-bool click(juce::Component& component)
+// manager has put the window. In a menu the button is held a little, as a hand holds it: a menu reads
+// the button on its timer.
+bool click(juce::Component& component, bool holdTheButton = false)
 {
     auto* peer = component.getPeer();
     if (peer == nullptr)
         return false;
     const auto window = reinterpret_cast<juce::pointer_sized_uint>(peer->getNativeHandle());
     const auto centre = peer->getComponent().getLocalPoint(&component, component.getLocalBounds().getCentre());
-    return xdotool({"mousemove", "--window", juce::String(static_cast<juce::uint64>(window)), juce::String(centre.x),
-                    juce::String(centre.y), "click", "1"});
+    juce::StringArray arguments{"mousemove", "--window", juce::String(static_cast<juce::uint64>(window)),
+                                juce::String(centre.x), juce::String(centre.y)};
+    if (holdTheButton)
+        arguments.addArray(juce::StringArray{"mousedown", "1", "sleep", "0.1", "mouseup", "1"});
+    else
+        arguments.addArray(juce::StringArray{"click", "1"});
+    return xdotool(arguments);
+}
+
+// The popup menu item of that text, in whatever menu is on screen; null when none is.
+juce::Component* findMenuItem(juce::Component& parent, const juce::String& text)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* handler = child->getAccessibilityHandler(); handler != nullptr && child->isShowing() &&
+                                                              handler->getRole() == juce::AccessibilityRole::menuItem &&
+                                                              handler->getTitle() == text)
+            return child;
+        if (auto* item = findMenuItem(*child, text))
+            return item;
+    }
+    return nullptr;
+}
+
+juce::Component* menuItem(const juce::String& text)
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* item = findMenuItem(*desktop.getComponent(i), text))
+            return item;
+    return nullptr;
+}
+
+// Waits for the menu item and clicks it with the mouse.
+bool clickMenuItem(const juce::String& text)
+{
+    juce::Component* item = nullptr;
+    if (!pumpUntil([&] { return (item = menuItem(text)) != nullptr; }, 5000))
+    {
+        ADD_FAILURE() << "no menu item \"" << text << "\"";
+        return false;
+    }
+    pumpFor(300); // a menu takes no click in its first quarter of a second
+    return click(*item, true);
 }
 
 juce::Component* focusedComponent()
@@ -56,20 +113,26 @@ juce::Component* focusedComponent()
     return juce::Component::getCurrentlyFocusedComponent();
 }
 
-// Waits until one of the test's windows has the keyboard focus of the X server: keys typed now reach the
-// framework, which hands them to the focused component, or to the modal dialog when a window behind it
-// has the focus.
-bool waitForOurFocus()
+// Waits until the X server's keyboard focus is on the component's window: keys typed now go to it.
+// The server is asked over xdotool's connection, not the framework's: a question on the framework's
+// connection reads the events that have arrived meanwhile (the window's FocusIn among them) into
+// Xlib's queue, where the framework, which reads its connection only when data arrives on it, would
+// leave them until the next event came, and the focus would never move while the test waits.
+bool waitForXFocusOn(juce::Component& component)
 {
-    return pumpUntil(
-        []
-        {
-            for (int i = 0; i < juce::ComponentPeer::getNumPeers(); ++i)
-                if (juce::ComponentPeer::getPeer(i)->isFocused())
-                    return true;
-            return false;
-        },
-        5000);
+    auto* peer = component.getPeer();
+    if (peer == nullptr)
+        return false;
+    const auto window =
+        juce::String(static_cast<juce::uint64>(reinterpret_cast<juce::pointer_sized_uint>(peer->getNativeHandle())));
+    const auto end = juce::Time::getMillisecondCounter() + 5000;
+    while (juce::Time::getMillisecondCounter() < end)
+    {
+        if (const auto focus = xdotoolOutput({"getwindowfocus", "-f"}); focus && focus->trim() == window)
+            return true;
+        pumpFor(10);
+    }
+    return false;
 }
 
 // The dialog now modal, once keys reach it; null (and a failure) when none is.
@@ -81,7 +144,7 @@ juce::AlertWindow* dialogWithFocus()
         ADD_FAILURE() << "no dialog";
         return nullptr;
     }
-    if (!waitForOurFocus())
+    if (!waitForXFocusOn(*dialog))
     {
         ADD_FAILURE() << "the window manager gave \"" << dialog->getName() << "\" no focus";
         return nullptr;
@@ -119,6 +182,7 @@ protected:
     void SetUp() override
     {
         tolerateXErrors();
+        whenIdle() = QueuedXEvents::handOver;
         window.setSize(892, 572);
         window.addAndMakeVisible(*bar);
         bar->setBounds(0, 0, 892, 57);
@@ -127,8 +191,7 @@ protected:
         window.setTopLeftPosition(150, 100);
         window.setVisible(true);
         window.toFront(true);
-        ASSERT_TRUE(pumpUntil([&] { return window.getPeer() != nullptr && window.getPeer()->isFocused(); }, 5000))
-            << "the window manager gives the new window the focus";
+        ASSERT_TRUE(waitForXFocusOn(window)) << "the window manager gives the new window the focus";
         pumpFor(200); // let the window settle where the window manager put it
     }
 
@@ -137,6 +200,7 @@ protected:
         closeAllAlerts();
         bar.reset();
         window.removeFromDesktop();
+        whenIdle() = nullptr;
     }
 
     juce::File presetsFolder() const
@@ -145,6 +209,15 @@ protected:
     }
 
     juce::File presetFile(const juce::String& name) const { return presetsFolder().getChildFile(name + ".xml"); }
+
+    // Opens the preset's submenu in the preset menu with the mouse, clicks the action in it and waits for
+    // the dialog, as a user does.
+    juce::AlertWindow* openFromPresetMenu(const juce::String& preset, const juce::String& action)
+    {
+        if (!click(bar->getPresetsButton()) || !clickMenuItem(preset) || !clickMenuItem(action))
+            return nullptr;
+        return dialogWithFocus();
+    }
 
     // Clicks the Save button and waits for the dialog.
     juce::AlertWindow* openSaveDialogByMouse()
@@ -262,9 +335,7 @@ TEST_F(TypingIntoDialogs, RenamingByKeyboard)
     juce::MemoryBlock bass;
     ASSERT_TRUE(presetFile("Bass").loadFileAsData(bass));
 
-    // "Rename" in the preset menu.
-    MenuBar::handlePresetsMenuResult(bar.get(), PresetMenuIds::userId(PresetMenuIds::Action::renameUser, 0));
-    auto* dialog = dialogWithFocus();
+    auto* dialog = openFromPresetMenu("Bass", "Rename");
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->getName(), "Rename Preset");
     expectTypingGoesIntoTheField(*dialog, "Bass");
@@ -282,15 +353,13 @@ TEST_F(TypingIntoDialogs, RenamingByKeyboard)
 TEST_F(TypingIntoDialogs, DeletingAsksAndEscapeKeeps)
 {
     ASSERT_TRUE(processor.saveUserPreset("Bass"));
-    MenuBar::handlePresetsMenuResult(bar.get(), PresetMenuIds::userId(PresetMenuIds::Action::deleteUser, 0));
-    auto* question = dialogWithFocus();
+    auto* question = openFromPresetMenu("Bass", "Delete");
     ASSERT_NE(question, nullptr);
     EXPECT_EQ(question->getName(), "Delete Preset?");
     EXPECT_EQ(pressKeyIn(question, "Escape"), nullptr);
     EXPECT_TRUE(presetFile("Bass").existsAsFile());
 
-    MenuBar::handlePresetsMenuResult(bar.get(), PresetMenuIds::userId(PresetMenuIds::Action::deleteUser, 0));
-    question = dialogWithFocus();
+    question = openFromPresetMenu("Bass", "Delete");
     ASSERT_NE(question, nullptr);
     expectMessageAndCloseWithReturn(pressKeyIn(question, "Return"), "Success", "Preset \"Bass\" has been deleted.");
     EXPECT_FALSE(presetFile("Bass").exists());
@@ -336,12 +405,10 @@ TEST_F(TypingIntoDialogs, PicturesOfEveryDialog)
     picture(next, "success");
     EXPECT_EQ(pressKeyIn(next, "Return"), nullptr);
 
-    MenuBar::handlePresetsMenuResult(bar.get(), PresetMenuIds::userId(PresetMenuIds::Action::renameUser, 0));
-    next = dialogWithFocus();
+    next = openFromPresetMenu("Bass", "Rename");
     picture(next, "rename");
     EXPECT_EQ(pressKeyIn(next, "Escape"), nullptr);
-    MenuBar::handlePresetsMenuResult(bar.get(), PresetMenuIds::userId(PresetMenuIds::Action::deleteUser, 0));
-    next = dialogWithFocus();
+    next = openFromPresetMenu("Bass", "Delete");
     picture(next, "delete");
     EXPECT_EQ(pressKeyIn(next, "Escape"), nullptr);
 

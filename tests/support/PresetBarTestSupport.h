@@ -38,6 +38,13 @@ inline void tolerateXErrors()
     juce::ignoreUnused(installed);
 }
 
+// Called by pumpUntil whenever no message was waiting (the desktop tests hand over queued X events here).
+inline std::function<void()>& whenIdle()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
 // Runs the message loop until `done` holds or the time is up; true when `done` held.
 inline bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 3000)
 {
@@ -47,7 +54,11 @@ inline bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 3000)
         if (juce::Time::getMillisecondCounter() > end)
             return false;
         if (!juce::dispatchNextMessageOnSystemQueue(true))
+        {
+            if (const auto& idle = whenIdle())
+                idle();
             juce::Thread::sleep(1);
+        }
     }
     return true;
 }
