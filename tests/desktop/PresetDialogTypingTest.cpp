@@ -286,6 +286,30 @@ TEST_F(TypingIntoDialogs, EscapeCancelsTheSaveDialog)
     EXPECT_FALSE(presetsFolder().exists()) << "nothing is written";
 }
 
+// The window manager activates the editor's window behind an open dialog (as some do when a menu closes):
+// the dialog takes the focus back, and what the user types still goes into its field.
+TEST_F(TypingIntoDialogs, TheDialogTakesTheFocusBackFromTheWindowBehindIt)
+{
+    // The button last used keeps the focus of the window behind, as after a click or Tab.
+    bar->getSaveButton().grabKeyboardFocus();
+    ASSERT_TRUE(bar->getSaveButton().hasKeyboardFocus(false));
+    auto* dialog = openSaveDialogByMouse();
+    ASSERT_NE(dialog, nullptr);
+    expectTypingGoesIntoTheField(*dialog, "MyPreset");
+
+    auto* peer = window.getPeer();
+    ASSERT_NE(peer, nullptr);
+    const auto editorWindow =
+        juce::String(static_cast<juce::uint64>(reinterpret_cast<juce::pointer_sized_uint>(peer->getNativeHandle())));
+    ASSERT_TRUE(xdotool({"windowactivate", editorWindow}));
+    ASSERT_TRUE(waitForXFocusOn(*dialog)) << "the dialog has the keyboard again";
+    expectTypingGoesIntoTheField(*dialog, "MyPreset");
+
+    ASSERT_TRUE(typeText("Back"));
+    expectMessageAndCloseWithReturn(pressKeyIn(dialog, "Return"), "Success", "Preset \"Back\" has been saved.");
+    EXPECT_TRUE(presetFile("Back").existsAsFile());
+}
+
 TEST_F(TypingIntoDialogs, TheFieldTakesNoMoreThanTheStoreCanSave)
 {
     auto* dialog = openSaveDialogByMouse();
