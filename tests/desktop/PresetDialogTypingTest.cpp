@@ -203,10 +203,7 @@ protected:
         whenIdle() = nullptr;
     }
 
-    juce::File presetsFolder() const
-    {
-        return home.path().getChildFile(".config/MorvekAudio/K27 Compressor/version_1.2.1/Presets");
-    }
+    juce::File presetsFolder() const { return home.presetsFolder(); }
 
     juce::File presetFile(const juce::String& name) const { return presetsFolder().getChildFile(name + ".xml"); }
 

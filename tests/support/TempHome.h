@@ -28,6 +28,12 @@ public:
 
     const juce::File& path() const { return folder; }
 
+    // Where the user presets live below this home.
+    juce::File presetsFolder() const
+    {
+        return folder.getChildFile(".config/MorvekAudio/K27 Compressor/version_1.2.1/Presets");
+    }
+
     // Every file and folder below the temporary home, recursively.
     juce::Array<juce::File> contents() const
     {

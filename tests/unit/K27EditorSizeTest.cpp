@@ -227,7 +227,7 @@ TEST_F(EditorSize, WithoutAnyDisplayEverySizeIsAtLeastOnePixel)
 TEST_F(EditorSize, AUserPresetCarryingASizeSetsTheNextEditorsSize)
 {
     open({0, 0, 1920, 1040}); // saves 892 x 572
-    const auto presets = home.path().getChildFile(".config/MorvekAudio/K27 Compressor/version_1.2.1/Presets");
+    const auto presets = home.presetsFolder();
     ASSERT_TRUE(presets.createDirectory());
     ASSERT_TRUE(presets.getChildFile("Sized.xml")
                     .replaceWithText("<PARAMETERS uiSavedWindowSizeSet=\"1\" uiSavedWindowWidth=\"800\" "

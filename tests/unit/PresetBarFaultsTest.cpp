@@ -33,10 +33,7 @@ protected:
 
     void TearDown() override { closeAllAlerts(); }
 
-    juce::File presetsFolder() const
-    {
-        return home.path().getChildFile(".config/MorvekAudio/K27 Compressor/version_1.2.1/Presets");
-    }
+    juce::File presetsFolder() const { return home.presetsFolder(); }
     juce::File presetFile(const juce::String& name) const { return presetsFolder().getChildFile(name + ".xml"); }
 
     void save(const juce::String& name, float threshold)

@@ -25,10 +25,7 @@ protected:
 
     void TearDown() override { closeAllAlerts(); }
 
-    juce::File presetsFolder() const
-    {
-        return home.path().getChildFile(".config/MorvekAudio/K27 Compressor/version_1.2.1/Presets");
-    }
+    juce::File presetsFolder() const { return home.presetsFolder(); }
 
     juce::String fileText(const juce::String& name) const
     {

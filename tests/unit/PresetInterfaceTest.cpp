@@ -14,7 +14,7 @@ namespace
 {
 juce::File presetsFolder(const TempHome& home)
 {
-    return home.path().getChildFile(".config/MorvekAudio/K27 Compressor/version_1.2.1/Presets");
+    return home.presetsFolder();
 }
 
 void putPreset(const TempHome& home, const juce::String& fileName, const juce::String& text)

@@ -39,10 +39,7 @@ class StoreTest : public ::testing::Test
 protected:
     StoreTest() { store.setProductInfo(makeProductInfo()); }
 
-    juce::File presets() const
-    {
-        return home.path().getChildFile(".config/MorvekAudio/K27 Compressor/version_1.2.1/Presets");
-    }
+    juce::File presets() const { return home.presetsFolder(); }
 
     // A file placed by hand in the presets folder.
     juce::File put(const juce::String& fileName, const juce::String& text) const
