@@ -400,7 +400,7 @@ void SignalChain::runDetector(const ChannelIO& io, const SignalChainLoops& loops
         loops.detectorLevel(chunk, block, slot);
 }
 
-// High-pass, rectifier, peak state.envelope and mean square, sample after sample; the channels' recursions
+// High-pass, rectifier, peak envelope and mean square, sample after sample; the channels' recursions
 // run side by side.
 template <size_t channels> void SignalChain::followDetector(const BlockSettings& block, Chunk& chunk)
 {

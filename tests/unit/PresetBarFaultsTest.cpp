@@ -5,6 +5,7 @@
 #include "engine/K27CompressorAudioProcessor.h"
 #include "engine/UserPresetStore.h"
 #include "presetbar/MenuBar.h"
+#include "support/BarOnRealProcessor.h"
 #include "support/PresetBarTestSupport.h"
 #include "support/StateTestSupport.h"
 #include "support/TempHome.h"
@@ -19,28 +20,10 @@ using namespace PresetBarTestSupport;
 
 namespace
 {
-class PresetBarOnRealFiles : public ::testing::Test
+class PresetBarOnRealFiles : public BarOnRealProcessor
 {
 protected:
-    void SetUp() override
-    {
-        tolerateXErrors();
-        window.setSize(546, 350);
-        window.addAndMakeVisible(*bar);
-        bar->setBounds(0, 0, 546, 35);
-        bar->setProcessor(&processor);
-    }
-
-    void TearDown() override { closeAllAlerts(); }
-
-    juce::File presetsFolder() const { return home.presetsFolder(); }
     juce::File presetFile(const juce::String& name) const { return presetsFolder().getChildFile(name + ".xml"); }
-
-    void save(const juce::String& name, float threshold)
-    {
-        StateTestSupport::setRaw(processor, ParamIDs::threshold, threshold);
-        ASSERT_TRUE(processor.saveUserPreset(name));
-    }
 
     void put(const juce::String& fileName, float threshold)
     {
@@ -83,11 +66,6 @@ protected:
     }
 
     float threshold() const { return processor.getParameterValue(ParamIDs::threshold); }
-
-    TempHome home;
-    K27CompressorAudioProcessor processor;
-    juce::Component window;
-    std::unique_ptr<MenuBar> bar = std::make_unique<MenuBar>();
 };
 } // namespace
 
@@ -183,8 +161,8 @@ TEST_F(PresetBarOnRealFiles, FailuresSaySoAndChangeNoByte)
         SCOPED_TRACE(c.fault);
         presetsFolder().deleteRecursively();
         presetsFolder().deleteFile();
-        save("Bass", -30.0f);
-        save("Lead", -10.0f);
+        savePresetWithThreshold("Bass", -30.0f);
+        savePresetWithThreshold("Lead", -10.0f);
         c.arrange();
         bar->updatePresetButtonText();
         const auto buttonText = bar->getPresetsButton().getText();
@@ -206,7 +184,7 @@ TEST_F(PresetBarOnRealFiles, AReadOnlyFolderFailsAndSaysSo)
     if (::geteuid() == 0)
         GTEST_SKIP() << "running as root: permission bits do not stop root's writes";
 
-    save("Bass", -30.0f);
+    savePresetWithThreshold("Bass", -30.0f);
     ASSERT_EQ(::chmod(presetsFolder().getFullPathName().toRawUTF8(), 0555), 0);
     const auto before = filesBelow(home.path());
 
@@ -322,7 +300,7 @@ TEST_F(PresetBarOnRealFiles, TheStoredNameIsShown)
 
     // The overwrite question names the preset that would be replaced: ".." keeps nothing and would be
     // stored as "Preset".
-    save("Preset", -5.0f);
+    savePresetWithThreshold("Preset", -5.0f);
     auto* question = saveAs("..");
     ASSERT_NE(question, nullptr);
     EXPECT_EQ(alertMessage(*question), "A preset named \"Preset\" already exists.\nDo you want to overwrite it?");
@@ -350,7 +328,7 @@ TEST_F(PresetBarOnRealFiles, NamesUpToTheLongestTheStoreCanSave)
     expectMessage(currentAlert(), "Success", "Preset \"" + longest + "\" has been saved.");
     EXPECT_TRUE(presetFile(longest).existsAsFile());
 
-    save("Bass", -30.0f);
+    savePresetWithThreshold("Bass", -30.0f);
     auto* question = renameTo("Bass", longest);
     clickAlertButton(question, "Overwrite");
     expectMessage(currentAlert(), "Success", "Preset \"Bass\" was renamed to \"" + longest + "\".");
@@ -361,7 +339,7 @@ TEST_F(PresetBarOnRealFiles, NamesUpToTheLongestTheStoreCanSave)
 // When the editor closes with a dialog open, the dialog goes with it and nothing is written.
 TEST_F(PresetBarOnRealFiles, DialogsCloseWithTheBar)
 {
-    save("Bass", -30.0f);
+    savePresetWithThreshold("Bass", -30.0f);
     const std::pair<const char*, std::function<void()>> openings[] = {
         {"save", [&] { bar->showSaveDialog(); }},
         {"rename", [&] { bar->showRenameDialog("Bass"); }},

@@ -1,5 +1,6 @@
 #include "engine/K27CompressorAudioProcessor.h"
 #include "presetbar/MenuBar.h"
+#include "support/BarOnRealProcessor.h"
 #include "support/PresetBarTestSupport.h"
 #include "support/StateTestSupport.h"
 #include "support/TempHome.h"
@@ -10,32 +11,12 @@ using namespace PresetBarTestSupport;
 
 namespace
 {
-// A bar inside a window-sized parent, on a real processor whose presets live in a temporary home.
-class PresetDialogs : public ::testing::Test
+class PresetDialogs : public BarOnRealProcessor
 {
 protected:
-    void SetUp() override
-    {
-        tolerateXErrors();
-        window.setSize(546, 350);
-        window.addAndMakeVisible(*bar);
-        bar->setBounds(0, 0, 546, 35);
-        bar->setProcessor(&processor);
-    }
-
-    void TearDown() override { closeAllAlerts(); }
-
-    juce::File presetsFolder() const { return home.presetsFolder(); }
-
     juce::String fileText(const juce::String& name) const
     {
         return presetsFolder().getChildFile(name + ".xml").loadFileAsString();
-    }
-
-    void savePresetWithThreshold(const juce::String& name, float threshold)
-    {
-        StateTestSupport::setRaw(processor, ParamIDs::threshold, threshold);
-        ASSERT_TRUE(processor.saveUserPreset(name));
     }
 
     // Opens the save dialog, types the name and clicks "Save"; returns the alert that follows, if any.
@@ -83,11 +64,6 @@ protected:
                   "A preset named \"" + name + "\" already exists.\nDo you want to overwrite it?");
         EXPECT_EQ(alertButtonTexts(*alert), (juce::StringArray{"Overwrite", "Cancel"}));
     }
-
-    TempHome home;
-    K27CompressorAudioProcessor processor;
-    juce::Component window;
-    std::unique_ptr<MenuBar> bar = std::make_unique<MenuBar>();
 };
 } // namespace
 
