@@ -2,10 +2,10 @@
 
 #include "editor/K27CompressorAudioProcessorEditor.h"
 
-#include "engine/FactoryPresets.h"
-#include "engine/FullStateUndoAction.h"
-#include "engine/ScopedProcessingSuspension.h"
-#include "engine/StateChunkReader.h"
+#include "engine/presets/FactoryPresets.h"
+#include "engine/state/FullStateUndoAction.h"
+#include "engine/state/ScopedProcessingSuspension.h"
+#include "engine/state/StateChunkReader.h"
 
 #include <charconv>
 #include <cmath>

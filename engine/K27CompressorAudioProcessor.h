@@ -5,9 +5,9 @@
 #include "engine/ParameterIDs.h"
 #include "engine/PresettableProcessor.h"
 #include "engine/ProductInfo.h"
-#include "engine/SignalChain.h"
-#include "engine/TubeCharacter.h"
-#include "engine/UserPresetStore.h"
+#include "engine/dsp/SignalChain.h"
+#include "engine/dsp/TubeCharacter.h"
+#include "engine/presets/UserPresetStore.h"
 
 #include <array>
 #include <atomic>

@@ -1,6 +1,6 @@
 #include "presetbar/GuiScaleSettings.h"
 
-#include "engine/PerUserDataFolder.h"
+#include "engine/presets/PerUserDataFolder.h"
 
 void GuiScaleSettings::initialise(const ProductInfo& info)
 {

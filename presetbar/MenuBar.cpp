@@ -1,6 +1,6 @@
 #include "presetbar/MenuBar.h"
 
-#include "engine/UserPresetStore.h"
+#include "engine/presets/UserPresetStore.h"
 #include "presetbar/PresetNameIndex.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

@@ -1,6 +1,6 @@
 #include "presetbar/PresetNameIndex.h"
 
-#include "engine/UserPresetStore.h"
+#include "engine/presets/UserPresetStore.h"
 
 PresetNameIndex::PresetNameIndex(const juce::StringArray& listedNames)
 {

@@ -16,8 +16,8 @@
 // programme at 48 kHz with a key signal of its own. Pin it to a core (taskset -c 3) to compare.
 
 #include "engine/K27CompressorAudioProcessor.h"
-#include "engine/SignalChainLoops.h"
-#include "engine/VectorMath.h"
+#include "engine/dsp/simd/SignalChainLoops.h"
+#include "engine/dsp/simd/VectorMath.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>

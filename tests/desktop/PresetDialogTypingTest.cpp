@@ -5,7 +5,7 @@
 
 #include "engine/K27CompressorAudioProcessor.h"
 #include "QueuedXEvents.h"
-#include "engine/UserPresetStore.h"
+#include "engine/presets/UserPresetStore.h"
 #include "presetbar/MenuBar.h"
 #include "support/PresetBarTestSupport.h"
 #include "support/TempHome.h"

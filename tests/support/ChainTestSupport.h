@@ -4,7 +4,7 @@
 // processing with main and sidechain channels, and deterministic test signals.
 
 #include "engine/K27CompressorAudioProcessor.h"
-#include "engine/VectorMath.h"
+#include "engine/dsp/simd/VectorMath.h"
 #include "support/ReferenceChain.h"
 
 #include <cmath>

@@ -2,8 +2,8 @@
 // non-finite value into a parameter. A chunk it cannot read changes nothing at all; a readable
 // chunk with one unusable value loses that value alone.
 #include "engine/K27CompressorAudioProcessor.h"
-#include "engine/StateChunkReader.h"
-#include "engine/UserPresetStore.h"
+#include "engine/state/StateChunkReader.h"
+#include "engine/presets/UserPresetStore.h"
 #include "support/StateTestSupport.h"
 #include "support/TempHome.h"
 

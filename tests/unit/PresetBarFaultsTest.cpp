@@ -3,7 +3,7 @@
 // editor closes.
 
 #include "engine/K27CompressorAudioProcessor.h"
-#include "engine/UserPresetStore.h"
+#include "engine/presets/UserPresetStore.h"
 #include "presetbar/MenuBar.h"
 #include "support/BarOnRealProcessor.h"
 #include "support/PresetBarTestSupport.h"

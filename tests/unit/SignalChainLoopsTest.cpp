@@ -1,6 +1,6 @@
 #include "support/ChainTestSupport.h"
 
-#include "engine/SignalChainLoops.h"
+#include "engine/dsp/simd/SignalChainLoops.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "engine/PresetFileReader.h"
+#include "engine/presets/PresetFileReader.h"
 #include "engine/ProductInfo.h"
-#include "engine/SafeFileOps.h"
-#include "engine/StateChunkReader.h"
-#include "engine/UserPresetStore.h"
+#include "engine/presets/SafeFileOps.h"
+#include "engine/state/StateChunkReader.h"
+#include "engine/presets/UserPresetStore.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "engine/VectorMath.h"
+#include "engine/dsp/simd/VectorMath.h"
 #include "support/AllocationCounter.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>

@@ -1,4 +1,4 @@
-#include "engine/SafeFileOps.h"
+#include "engine/presets/SafeFileOps.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,7 +1,7 @@
-#include "engine/UserPresetStore.h"
-#include "engine/PerUserDataFolder.h"
-#include "engine/PresetFileReader.h"
-#include "engine/SafeFileOps.h"
+#include "engine/presets/UserPresetStore.h"
+#include "engine/presets/PerUserDataFolder.h"
+#include "engine/presets/PresetFileReader.h"
+#include "engine/presets/SafeFileOps.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "engine/ScopedProcessingSuspension.h"
+#include "engine/state/ScopedProcessingSuspension.h"
 
 ScopedProcessingSuspension::ScopedProcessingSuspension(juce::AudioProcessor& processorToSuspend)
     : processor(processorToSuspend)

@@ -1,4 +1,4 @@
-#include "engine/StateChunkReader.h"
+#include "engine/state/StateChunkReader.h"
 
 #include <algorithm>
 #include <cstdint>

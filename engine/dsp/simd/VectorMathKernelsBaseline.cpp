@@ -1,5 +1,5 @@
 // Built with the project's baseline flags (SSE2).
-#include "VectorMathKernelsImpl.h"
+#include "engine/dsp/simd/VectorMathKernelsImpl.h"
 
 const VectorMathKernels& VectorMathKernels::baseline() noexcept
 {

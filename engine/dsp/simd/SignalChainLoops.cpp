@@ -1,6 +1,6 @@
-#include "engine/SignalChainLoops.h"
+#include "engine/dsp/simd/SignalChainLoops.h"
 
-#include "engine/VectorMath.h"
+#include "engine/dsp/simd/VectorMath.h"
 
 #include <atomic>
 

@@ -1,4 +1,4 @@
-#include "engine/PerUserDataFolder.h"
+#include "engine/presets/PerUserDataFolder.h"
 
 #include <cstdlib>
 

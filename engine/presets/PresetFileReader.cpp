@@ -1,5 +1,5 @@
-#include "engine/PresetFileReader.h"
-#include "engine/StateChunkReader.h"
+#include "engine/presets/PresetFileReader.h"
+#include "engine/state/StateChunkReader.h"
 
 #include <cstdint>
 #include <cstring>

@@ -1,6 +1,6 @@
 // The standard library's scalar functions, one element at a time, with the decibel conversions
 // written exactly as juce::Decibels writes them: the results of a plain scalar loop, bit for bit.
-#include "VectorMathKernels.h"
+#include "engine/dsp/simd/VectorMathKernels.h"
 
 #include <algorithm>
 #include <cmath>

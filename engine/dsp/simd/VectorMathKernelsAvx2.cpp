@@ -1,5 +1,5 @@
 // Built with -mavx2 -mfma (see CMakeLists.txt); called only after a processor check.
-#include "VectorMathKernelsImpl.h"
+#include "engine/dsp/simd/VectorMathKernelsImpl.h"
 
 #if !defined(__AVX2__) || !defined(__FMA__)
 #error "This file must be compiled with -mavx2 -mfma"

@@ -1,4 +1,4 @@
-#include "VectorMath.h"
+#include "engine/dsp/simd/VectorMath.h"
 
 #include <atomic>
 

@@ -1,5 +1,5 @@
 // Built with the project's baseline flags.
-#include "engine/SignalChainLoopsImpl.h"
+#include "engine/dsp/simd/SignalChainLoopsImpl.h"
 
 const SignalChainLoops& SignalChainLoops::baseline() noexcept
 {

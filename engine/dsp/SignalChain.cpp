@@ -1,9 +1,9 @@
-#include "engine/SignalChain.h"
+#include "engine/dsp/SignalChain.h"
 
 #include "engine/ParameterIDs.h"
-#include "engine/SignalChainArithmetic.h"
-#include "engine/SignalChainLoops.h"
-#include "engine/SignalChainStretch.h"
+#include "engine/dsp/SignalChainArithmetic.h"
+#include "engine/dsp/simd/SignalChainLoops.h"
+#include "engine/dsp/SignalChainStretch.h"
 
 #include <algorithm>
 #include <cmath>

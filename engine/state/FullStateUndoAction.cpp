@@ -1,4 +1,4 @@
-#include "engine/FullStateUndoAction.h"
+#include "engine/state/FullStateUndoAction.h"
 
 #include "engine/K27CompressorAudioProcessor.h"
 

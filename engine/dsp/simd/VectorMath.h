@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "VectorMathKernels.h"
+#include "engine/dsp/simd/VectorMathKernels.h"
 
 // Transcendental functions over arrays of floats, several samples at a time.
 //

@@ -9,7 +9,7 @@
 
 #include <xsimd/xsimd.hpp>
 
-#include "VectorMathKernels.h"
+#include "engine/dsp/simd/VectorMathKernels.h"
 
 namespace VectorMathKernelsImpl
 {

@@ -11,10 +11,10 @@
 #include <cstdint>
 #include <cstring>
 
-#include "engine/SignalChainArithmetic.h"
-#include "engine/SignalChainLoops.h"
-#include "engine/SignalChainStretch.h"
-#include "engine/VectorMath.h"
+#include "engine/dsp/SignalChainArithmetic.h"
+#include "engine/dsp/simd/SignalChainLoops.h"
+#include "engine/dsp/SignalChainStretch.h"
+#include "engine/dsp/simd/VectorMath.h"
 
 namespace SignalChainLoopsImpl
 {
