@@ -6,11 +6,10 @@
 #include "engine/state/FullStateUndoAction.h"
 #include "engine/state/ScopedProcessingSuspension.h"
 #include "engine/state/StateChunkReader.h"
+#include "engine/state/StateProperties.h"
 
-#include <charconv>
 #include <cmath>
 #include <optional>
-#include <string>
 
 namespace
 {
@@ -220,104 +219,7 @@ void K27CompressorAudioProcessor::setStateInformation(const void* data, int size
 }
 
 //==============================================================================================
-namespace
-{
-namespace StateProps
-{
-inline constexpr const char* id = "id";
-inline constexpr const char* value = "value";
-inline constexpr const char* presetName = "uiCurrentPresetName";
-inline constexpr const char* presetIsUser = "uiCurrentPresetIsUser";
-inline constexpr const char* presetModified = "uiCurrentPresetModified";
-inline constexpr const char* windowWidth = "uiSavedWindowWidth";
-inline constexpr const char* windowHeight = "uiSavedWindowHeight";
-inline constexpr const char* windowSizeSet = "uiSavedWindowSizeSet";
-} // namespace StateProps
-
-// Plain decimal notation only ("-20", "0.5", "1e3"): no "nan", "inf", hex or trailing words. Parsed
-// without the framework's text-to-number conversion, whose exponent arithmetic overflows on texts
-// such as "1e9999999999", and independent of the locale.
-std::optional<double> parseNumberText(const juce::String& text)
-{
-    const auto utf8 = text.trim().toStdString();
-    if (utf8.empty() || utf8.find_first_not_of("0123456789+-.eE") != std::string::npos)
-        return std::nullopt;
-
-    const auto* first = utf8.data();
-    const auto* last = utf8.data() + utf8.size();
-    if (*first == '+')
-        ++first;
-    double number = 0.0;
-    const auto [end, error] = std::from_chars(first, last, number);
-    if (error != std::errc() || end != last)
-        return std::nullopt;
-    return number;
-}
-
-// A stored number as a parameter or the editor size can take it: finite, also once narrowed to
-// float. Empty when the value is anything else.
-std::optional<float> readStoredNumber(const juce::var& stored)
-{
-    double number = 0.0;
-    if (stored.isString())
-    {
-        const auto parsed = parseNumberText(stored.toString());
-        if (!parsed)
-            return std::nullopt;
-        number = *parsed;
-    }
-    else if (stored.isDouble() || stored.isInt() || stored.isInt64() || stored.isBool())
-    {
-        number = static_cast<double>(stored);
-    }
-    else
-    {
-        return std::nullopt;
-    }
-
-    const auto narrowed = static_cast<float>(number);
-    if (!std::isfinite(number) || !std::isfinite(narrowed))
-        return std::nullopt;
-    return narrowed;
-}
-
-// Sets a property as a number even where an equal-looking text is stored (the framework would
-// keep the text, which then compares unequal to the number the parameter writes back).
-void setNumberProperty(juce::ValueTree& tree, const char* name, double number)
-{
-    tree.removeProperty(name, nullptr);
-    tree.setProperty(name, number, nullptr);
-}
-
-void setBoolProperty(juce::ValueTree& tree, const char* name, bool flag)
-{
-    tree.removeProperty(name, nullptr);
-    tree.setProperty(name, flag, nullptr);
-}
-
-// The preset name a stored state gives, no longer than a name the store can save.
-juce::String readPresetName(const juce::ValueTree& tree)
-{
-    return tree.getProperty(StateProps::presetName, "Presets").toString().substring(0, UserPresetStore::maxNameLength);
-}
-
-// Keeps the preset record and the saved size of a stored root, each in its own type, and nothing
-// else: what is kept has a bounded size once written out again, so a state that was read is always
-// written back in a form the readers take, whatever a hand-edited root carried besides (escaping
-// can make a text several times longer than it was read). A saved size that is no usable number is
-// skipped, as the size restore skips it.
-void copyRootProperties(const juce::ValueTree& from, juce::ValueTree& to)
-{
-    if (from.hasProperty(StateProps::presetName))
-        to.setProperty(StateProps::presetName, readPresetName(from), nullptr);
-    for (const auto* flag : {StateProps::presetIsUser, StateProps::presetModified, StateProps::windowSizeSet})
-        if (from.hasProperty(flag))
-            setBoolProperty(to, flag, static_cast<bool>(from.getProperty(flag)));
-    for (const auto* size : {StateProps::windowWidth, StateProps::windowHeight})
-        if (const auto number = readStoredNumber(from.getProperty(size)))
-            setNumberProperty(to, size, static_cast<double>(*number));
-}
-} // namespace
+using namespace StateProperties;
 
 juce::ValueTree K27CompressorAudioProcessor::getFullState()
 {
