@@ -60,28 +60,6 @@ ToneShape makeToneShape(float character)
     return tone;
 }
 
-// A tube stage's curve for one drive and gain-reduction amount (0 to 1).
-struct TubeShape
-{
-    float k = 1.0f;
-    float bias = 0.0f;
-    float tanhBias = 0.0f;
-    float weight = 0.0f;
-    float normaliser = 1.0f;
-};
-
-TubeShape makeTubeShape(float drive, float reductionAmount, const ToneShape& tone)
-{
-    const float e = juce::jlimit(0.0f, 1.65f, drive);
-    TubeShape shape;
-    shape.k = (reductionAmount * 1.2f + 2.3f) * e * tone.driveScale + 1.0f;
-    shape.bias = tone.bias;
-    shape.tanhBias = tone.tanhBias;
-    shape.weight = juce::jlimit(0.0f, 0.9f, ((e * 0.92f + 0.4f) + reductionAmount * 0.22f) * tone.amount);
-    shape.normaliser = 1.0f / ((shape.k - 1.0f) * 0.14f + 1.0f);
-    return shape;
-}
-
 float onePoleHighPass(float x, float alpha, float& prevInput, float& prevOutput)
 {
     const float y = (x + prevOutput - prevInput) * alpha;
@@ -116,7 +94,7 @@ struct SignalChain::ChainScratch
 {
     float toneCharacter = std::numeric_limits<float>::quiet_NaN(); // the character the shapes below are for
     ToneShape tone;
-    TubeShape firstStage;
+    TubeCurve firstStage;
     // Whether the tube tables, and each smoothed control's array (in the order of smoothersInOrder),
     // hold one value throughout from an earlier stretch of the block.
     bool tablesHeld = false;
@@ -326,7 +304,7 @@ void SignalChain::prepareChunkControls(Chunk& chunk, const BlockSettings& block,
         {
             scratch.toneCharacter = character;
             scratch.tone = makeToneShape(character);
-            scratch.firstStage = makeTubeShape(block.driveAmount, 0.0f, scratch.tone);
+            scratch.firstStage = tubeCurve(block.driveAmount, 0.0f, scratch.tone.driveScale, scratch.tone.amount);
             scratch.tablesHeld = false;
         }
         if (characterAtRest && scratch.tablesHeld)

@@ -39,5 +39,25 @@ constexpr float largestUsableSample = 1.0e18f;
 {
     return x < lower ? lower : (upper < x ? upper : x);
 }
+
+// A tube stage's curve: the slope k of its tanh, the weight it is mixed in with and the normaliser
+// that brings it back to level, for a drive (limited to 0..1.65), the colour amount (how far the gain
+// reduction drives the colour stages, 0 to 1) and the tube character's drive scale and amount.
+struct TubeCurve
+{
+    float k = 1.0f;
+    float weight = 0.0f;
+    float normaliser = 1.0f;
+};
+
+[[gnu::always_inline]] inline TubeCurve tubeCurve(float drive, float colourAmount, float driveScale, float amount)
+{
+    const float e = limit(0.0f, 1.65f, drive);
+    TubeCurve curve;
+    curve.k = (colourAmount * 1.2f + 2.3f) * e * driveScale + 1.0f;
+    curve.weight = limit(0.0f, 0.9f, ((e * 0.92f + 0.4f) + colourAmount * 0.22f) * amount);
+    curve.normaliser = 1.0f / ((curve.k - 1.0f) * 0.14f + 1.0f);
+    return curve;
+}
 } // namespace
 } // namespace SignalChainArithmetic

@@ -204,12 +204,11 @@ constexpr float detectorFloorDb = -96.0f;
     float* __restrict pre = chunk.work[0].data();
     float* __restrict k = chunk.work[1].data();
     float* __restrict curve = chunk.work[2].data();
-    const float e = limit(0.0f, 1.65f, block.stage2Drive);
-    const float drive = block.driveAmount, compensation = block.compensationGain;
+    const float stage2Drive = block.stage2Drive, drive = block.driveAmount, compensation = block.compensationGain;
     for (std::size_t n = 0; n < count; ++n)
     {
         pre[n] = (g[n] * 0.5f + 0.36f) * drive + 1.0f;
-        k[n] = (g[n] * 1.2f + 2.3f) * e * driveScale[n] + 1.0f;
+        k[n] = tubeCurve(stage2Drive, g[n], driveScale[n], amount[n]).k;
     }
     for (std::size_t n = 0; n < count; ++n)
         curve[n] = k[n] * (y[n] * pre[n]) + bias[n];
@@ -217,10 +216,9 @@ constexpr float detectorFloorDb = -96.0f;
     for (std::size_t n = 0; n < count; ++n)
     {
         const float x = y[n] * pre[n];
-        const float normaliser = 1.0f / ((k[n] - 1.0f) * 0.14f + 1.0f);
-        const float weight = limit(0.0f, 0.9f, ((e * 0.92f + 0.4f) + g[n] * 0.22f) * amount[n]);
-        const float shaped = (curve[n] - tanhBias[n]) * normaliser;
-        y[n] = ((shaped - x) * weight + x) / pre[n] * compensation;
+        const TubeCurve tube = tubeCurve(stage2Drive, g[n], driveScale[n], amount[n]);
+        const float shaped = (curve[n] - tanhBias[n]) * tube.normaliser;
+        y[n] = ((shaped - x) * tube.weight + x) / pre[n] * compensation;
     }
 }
 
