@@ -7,17 +7,16 @@
 //
 // --row runs one set-up only (default, heavy, mono or sidechain), e.g. under a profiler.
 // --baseline makes the vector maths and the chain's element-wise stages use their SSE2 code even where
-// AVX2 (+ FMA) is available. --maths
-// also times the vector maths alone: ns per element of each function on each path, against the
-// standard library's scalar functions, over the arguments the chain gives them.
+// AVX2 (+ FMA) is available. --maths also times the vector maths alone: ns per element of each
+// function the chain calls on each path, against the scalar functions (the standard library's, and
+// JUCE's decibel conversions), over the arguments the chain gives them.
 //
 // With --wav, the programme is the file's two channels at the file's sample rate (the same signal the
 // peer comparison renders); the sidechain rows key from a copy of it. Without, a minute of synthetic
 // programme at 48 kHz with a key signal of its own. Pin it to a core (taskset -c 3) to compare.
 
 #include "engine/K27CompressorAudioProcessor.h"
-#include "engine/dsp/simd/SignalChainLoops.h"
-#include "engine/dsp/simd/VectorMath.h"
+#include "engine/dsp/simd/SimdKernels.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
@@ -304,26 +303,24 @@ struct MathsCase
 {
     const char* name;
     double low, high; // arguments spread evenly over this range
-    void (*vector)(const VectorMathKernels&, const float*, float*, std::size_t);
+    void (*vector)(const SimdKernels::Maths&, const float*, float*, std::size_t);
     float (*scalar)(float);
 };
 
+// The functions the chain calls, over the arguments it gives them.
 const MathsCase mathsCases[] = {
     {"tanh [-8, 8]", -8.0, 8.0,
-     [](const VectorMathKernels& k, const float* i, float* o, std::size_t n) { k.tanh(i, o, n); },
+     [](const SimdKernels::Maths& k, const float* i, float* o, std::size_t n) { k.tanh(i, o, n); },
      [](float x) { return std::tanh(x); }},
-    {"exp [-1, 0]", -1.0, 0.0,
-     [](const VectorMathKernels& k, const float* i, float* o, std::size_t n) { k.exp(i, o, n); },
-     [](float x) { return std::exp(x); }},
-    {"log10 [1e-6, 4]", 1e-6, 4.0,
-     [](const VectorMathKernels& k, const float* i, float* o, std::size_t n) { k.log10(i, o, n); },
-     [](float x) { return std::log10(x); }},
-    {"exp10 [-5, 2]", -5.0, 2.0,
-     [](const VectorMathKernels& k, const float* i, float* o, std::size_t n) { k.exp10(i, o, n); },
-     [](float x) { return std::pow(10.0f, x); }},
     {"sqrt [0, 4]", 0.0, 4.0,
-     [](const VectorMathKernels& k, const float* i, float* o, std::size_t n) { k.sqrt(i, o, n); },
+     [](const SimdKernels::Maths& k, const float* i, float* o, std::size_t n) { k.sqrt(i, o, n); },
      [](float x) { return std::sqrt(x); }},
+    {"dB to gain [-60, 20]", -60.0, 20.0,
+     [](const SimdKernels::Maths& k, const float* i, float* o, std::size_t n) { k.decibelsToGain(i, o, n, -100.0f); },
+     [](float x) { return juce::Decibels::decibelsToGain(x); }},
+    {"gain to dB [1e-6, 4]", 1e-6, 4.0,
+     [](const SimdKernels::Maths& k, const float* i, float* o, std::size_t n) { k.gainToDecibels(i, o, n, -96.0f); },
+     [](float x) { return juce::Decibels::gainToDecibels(x, -96.0f); }},
 };
 
 template <class Work> double bestNanosecondsPerElement(Work work, std::size_t elements)
@@ -346,7 +343,7 @@ void reportMaths()
 {
     constexpr std::size_t length = 64;
     std::printf("\nvector maths, ns per element in stretches of %zu (best of 5):\n", length);
-    std::printf("%-18s %10s %10s %10s\n", "function", "std::", "SSE2", "AVX2+FMA");
+    std::printf("%-22s %10s %10s %10s\n", "function", "scalar", "SSE2", "AVX2+FMA");
     for (const auto& c : mathsCases)
     {
         std::array<float, length> in{};
@@ -362,12 +359,13 @@ void reportMaths()
                     sink[i] = c.scalar(in[i]);
             },
             length);
-        double paths[2] = {0.0, 0.0};
-        for (const auto path : {VectorMath::Path::baseline, VectorMath::Path::avx2Fma})
-            if (VectorMath::isSupported(path))
-                paths[path == VectorMath::Path::avx2Fma ? 1 : 0] = bestNanosecondsPerElement(
-                    [&] { c.vector(VectorMath::kernelsFor(path), in.data(), sink, length); }, length);
-        std::printf("%-18s %10.2f %10.2f %10.2f\n", c.name, scalar, paths[0], paths[1]);
+        const double baseline = bestNanosecondsPerElement(
+            [&] { c.vector(SimdKernels::baseline().maths, in.data(), sink, length); }, length);
+        const double avx2 = !SimdKernels::processorRunsAvx2()
+                                ? 0.0
+                                : bestNanosecondsPerElement(
+                                      [&] { c.vector(SimdKernels::avx2().maths, in.data(), sink, length); }, length);
+        std::printf("%-22s %10.2f %10.2f %10.2f\n", c.name, scalar, baseline, avx2);
     }
 }
 
@@ -413,9 +411,9 @@ std::optional<Options> parseOptions(int argc, char** argv)
     return options;
 }
 
-const char* pathName(VectorMath::Path path)
+const char* activePathName()
 {
-    return path == VectorMath::Path::avx2Fma ? "AVX2 + FMA" : "SSE2";
+    return &SimdKernels::active() == &SimdKernels::avx2() ? "AVX2 + FMA" : "SSE2";
 }
 } // namespace
 
@@ -431,10 +429,7 @@ int main(int argc, char** argv)
 
     const juce::ScopedJuceInitialiser_GUI juceInitialiser;
     if (options->baseline)
-    {
-        VectorMath::usePath(VectorMath::Path::baseline);
-        SignalChainLoops::useBaseline(true);
-    }
+        SimdKernels::replaceActive(&SimdKernels::baseline());
     Material material;
     std::string source = "synthetic programme";
     if (!options->wavPath.empty())
@@ -457,7 +452,7 @@ int main(int argc, char** argv)
 
     std::printf("K27 benchmark: %s, %.1f s at %.0f Hz in blocks of %d, best of %d runs, vector maths %s\n",
                 source.c_str(), material.numFrames() / material.sampleRate, material.sampleRate, options->blockSize,
-                options->repeats, pathName(VectorMath::activePath()));
+                options->repeats, activePathName());
     for (const auto& scenario : scenarios)
         if (options->row.empty() || options->row == scenario.name)
             report(scenario, material, options->blockSize, options->repeats);

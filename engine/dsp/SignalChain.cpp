@@ -2,7 +2,6 @@
 
 #include "engine/ParameterIDs.h"
 #include "engine/dsp/SignalChainArithmetic.h"
-#include "engine/dsp/simd/SignalChainLoops.h"
 #include "engine/dsp/SignalChainStretch.h"
 
 #include <algorithm>
@@ -321,11 +320,11 @@ void SignalChain::prepareChunkControls(Chunk& chunk, const BlockSettings& block,
     }
 }
 
-void SignalChain::runInputStage(const ChannelIO& io, const SignalChainLoops& loops, const BlockSettings& block,
+void SignalChain::runInputStage(const ChannelIO& io, const SimdKernels::Stages& stages, const BlockSettings& block,
                                 Chunk& chunk)
 {
     for (size_t slot = 0; slot < static_cast<size_t>(io.numMain); ++slot)
-        loops.inputStage(chunk, block, slot);
+        stages.inputStage(chunk, block, slot);
 }
 
 void SignalChain::readSidechain(const ChannelIO& io, int channel, const Chunk& chunk, float* out)
@@ -354,7 +353,7 @@ void SignalChain::readSidechain(const ChannelIO& io, int channel, const Chunk& c
         out[n] = usableOrSilence(in[n]);
 }
 
-void SignalChain::runDetector(const ChannelIO& io, const SignalChainLoops& loops, const BlockSettings& block,
+void SignalChain::runDetector(const ChannelIO& io, const SimdKernels::Stages& stages, const BlockSettings& block,
                               Chunk& chunk)
 {
     const auto count = static_cast<size_t>(chunk.count);
@@ -375,7 +374,7 @@ void SignalChain::runDetector(const ChannelIO& io, const SignalChainLoops& loops
         followDetector<1>(block, chunk);
 
     for (size_t slot = 0; slot < static_cast<size_t>(io.numMain); ++slot)
-        loops.detectorLevel(chunk, block, slot);
+        stages.detectorLevel(chunk, block, slot);
 }
 
 // High-pass, rectifier, peak envelope and mean square, sample after sample; the channels' recursions
@@ -419,7 +418,7 @@ template <size_t channels> void SignalChain::followDetector(const BlockSettings&
     }
 }
 
-void SignalChain::runGainComputer(const ChannelIO& io, const SignalChainLoops& loops, const BlockSettings& block,
+void SignalChain::runGainComputer(const ChannelIO& io, const SimdKernels::Stages& stages, const BlockSettings& block,
                                   Chunk& chunk)
 {
     const auto count = static_cast<size_t>(chunk.count);
@@ -430,7 +429,7 @@ void SignalChain::runGainComputer(const ChannelIO& io, const SignalChainLoops& l
         maxLevel[n] = io.numMain > 1 ? std::max(level0[n], level1[n]) : level0[n];
 
     for (size_t slot = 0; slot < static_cast<size_t>(io.numMain); ++slot)
-        loops.gainTarget(chunk, block, slot);
+        stages.gainTarget(chunk, block, slot);
 
     const bool autoRelease = chunk.controls.anyAutoRelease;
     if (io.numMain > 1)
@@ -439,7 +438,7 @@ void SignalChain::runGainComputer(const ChannelIO& io, const SignalChainLoops& l
         autoRelease ? followGainReduction<1, true>(block, chunk) : followGainReduction<1, false>(block, chunk);
 
     for (size_t slot = 0; slot < static_cast<size_t>(io.numMain); ++slot)
-        loops.colourAmount(chunk, block, slot);
+        stages.colourAmount(chunk, block, slot);
 }
 
 // Attack and release of the gain reduction, sample after sample; the channels' recursions run side by
@@ -487,20 +486,20 @@ void SignalChain::followGainReduction(const BlockSettings& block, Chunk& chunk)
         state.gainReductionDb[ch] = std::isfinite(reduction[ch]) ? reduction[ch] : 0.0;
 }
 
-void SignalChain::runColourStages(const ChannelIO& io, const SignalChainLoops& loops, const BlockSettings& block,
+void SignalChain::runColourStages(const ChannelIO& io, const SimdKernels::Stages& stages, const BlockSettings& block,
                                   Chunk& chunk)
 {
     for (size_t slot = 0; slot < static_cast<size_t>(io.numMain); ++slot)
-        loops.gainReduction(chunk, block, slot);
+        stages.gainReduction(chunk, block, slot);
     if (io.numMain > 1)
         followTransformerLowpass<2>(chunk);
     else
         followTransformerLowpass<1>(chunk);
     for (size_t slot = 0; slot < static_cast<size_t>(io.numMain); ++slot)
     {
-        loops.transformer(chunk, block, slot);
-        loops.secondTubeStage(chunk, block, slot);
-        loops.softClipper(chunk, block, slot);
+        stages.transformer(chunk, block, slot);
+        stages.secondTubeStage(chunk, block, slot);
+        stages.softClipper(chunk, block, slot);
     }
 }
 
@@ -524,7 +523,7 @@ template <size_t channels> void SignalChain::followTransformerLowpass(Chunk& chu
         state.transformerLowpass[ch] = std::isfinite(lowpass[ch]) ? lowpass[ch] : 0.0f;
 }
 
-void SignalChain::runOutputStage(const ChannelIO& io, const SignalChainLoops& loops, const BlockSettings& block,
+void SignalChain::runOutputStage(const ChannelIO& io, const SimdKernels::Stages& stages, const BlockSettings& block,
                                  Chunk& chunk)
 {
     if (io.numMain > 1)
@@ -532,7 +531,7 @@ void SignalChain::runOutputStage(const ChannelIO& io, const SignalChainLoops& lo
     else
         followDcBlocker<1>(block, chunk);
     for (size_t slot = 0; slot < static_cast<size_t>(io.numMain); ++slot)
-        loops.outputStage(chunk, block, slot);
+        stages.outputStage(chunk, block, slot);
 }
 
 // The 7 Hz DC blocker, sample after sample; the channels' recursions run side by side.
@@ -587,7 +586,7 @@ void SignalChain::process(const ChannelIO& io)
         return;
 
     const auto block = readBlockSettings();
-    const auto& loops = SignalChainLoops::active();
+    const auto& stages = SimdKernels::active().stages;
     ChainScratch scratch;
     Chunk chunk;
     for (chunk.start = 0; chunk.start < io.numSamples; chunk.start += Chunk::capacity)
@@ -596,11 +595,11 @@ void SignalChain::process(const ChannelIO& io)
         for (size_t slot = 0; slot < static_cast<size_t>(io.numMain); ++slot)
             chunk.buffer[slot] = io.main[slot] + chunk.start;
         prepareChunkControls(chunk, block, scratch);
-        runInputStage(io, loops, block, chunk);
-        runDetector(io, loops, block, chunk);
-        runGainComputer(io, loops, block, chunk);
-        runColourStages(io, loops, block, chunk);
-        runOutputStage(io, loops, block, chunk);
+        runInputStage(io, stages, block, chunk);
+        runDetector(io, stages, block, chunk);
+        runGainComputer(io, stages, block, chunk);
+        runColourStages(io, stages, block, chunk);
+        runOutputStage(io, stages, block, chunk);
     }
 
     publishPeaks(chunk);

@@ -2,11 +2,12 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "engine/dsp/simd/SimdKernels.h"
+
 #include <array>
 #include <atomic>
 
 struct SignalChainBlock;
-struct SignalChainLoops;
 struct SignalChainStretch;
 
 // The compressor's signal chain: the block set-up (parameters, smoothers, coefficients) and the
@@ -108,16 +109,19 @@ private:
     std::array<float, 8> presentSmootherTargets();
     BlockSettings readBlockSettings();
     void prepareChunkControls(Chunk& chunk, const BlockSettings& block, ChainScratch& scratch);
-    static void runInputStage(const ChannelIO& io, const SignalChainLoops& loops, const BlockSettings& block,
+    static void runInputStage(const ChannelIO& io, const SimdKernels::Stages& stages, const BlockSettings& block,
                               Chunk& chunk);
-    void runDetector(const ChannelIO& io, const SignalChainLoops& loops, const BlockSettings& block, Chunk& chunk);
-    void runGainComputer(const ChannelIO& io, const SignalChainLoops& loops, const BlockSettings& block, Chunk& chunk);
+    void runDetector(const ChannelIO& io, const SimdKernels::Stages& stages, const BlockSettings& block, Chunk& chunk);
+    void runGainComputer(const ChannelIO& io, const SimdKernels::Stages& stages, const BlockSettings& block,
+                         Chunk& chunk);
     template <size_t channels> void followDetector(const BlockSettings& block, Chunk& chunk);
     template <size_t channels, bool autoRelease> void followGainReduction(const BlockSettings& block, Chunk& chunk);
     template <size_t channels> void followTransformerLowpass(Chunk& chunk);
     template <size_t channels> void followDcBlocker(const BlockSettings& block, Chunk& chunk);
-    void runColourStages(const ChannelIO& io, const SignalChainLoops& loops, const BlockSettings& block, Chunk& chunk);
-    void runOutputStage(const ChannelIO& io, const SignalChainLoops& loops, const BlockSettings& block, Chunk& chunk);
+    void runColourStages(const ChannelIO& io, const SimdKernels::Stages& stages, const BlockSettings& block,
+                         Chunk& chunk);
+    void runOutputStage(const ChannelIO& io, const SimdKernels::Stages& stages, const BlockSettings& block,
+                        Chunk& chunk);
     static float releaseFactor(float reduction, float autoRelease);
     float releaseCoefficient(float factor, const BlockSettings& block) const;
     void publishPeaks(const Chunk& chunk);

@@ -4,8 +4,8 @@
 // processing with main and sidechain channels, and deterministic test signals.
 
 #include "engine/K27CompressorAudioProcessor.h"
-#include "engine/dsp/simd/VectorMath.h"
 #include "support/ReferenceChain.h"
+#include "support/SimdPaths.h"
 
 #include <cmath>
 #include <cstdint>
@@ -21,32 +21,32 @@ using Channels = std::vector<std::vector<float>>;
 class ScopedMathsPath
 {
 public:
-    explicit ScopedMathsPath(VectorMath::Path path)
-        : previous(VectorMath::activePath()), active(VectorMath::usePath(path))
+    explicit ScopedMathsPath(SimdPaths::Maths path)
+        : previous(SimdPaths::activeMaths()), active(SimdPaths::use(path, SimdPaths::usesBaselineStages()))
     {
     }
-    ~ScopedMathsPath() { VectorMath::usePath(previous); }
+    ~ScopedMathsPath() { SimdPaths::use(previous, SimdPaths::usesBaselineStages()); }
     ScopedMathsPath(const ScopedMathsPath&) = delete;
     ScopedMathsPath& operator=(const ScopedMathsPath&) = delete;
     bool isActive() const { return active; }
 
 private:
-    VectorMath::Path previous;
+    SimdPaths::Maths previous;
     bool active;
 };
 
 struct NamedMathsPath
 {
     const char* name;
-    VectorMath::Path path;
+    SimdPaths::Maths path;
 };
 
 // The paths this processor can run: the standard functions first, then the vector paths.
 inline std::vector<NamedMathsPath> mathsPaths()
 {
-    std::vector<NamedMathsPath> paths{{"standard", VectorMath::Path::standard}, {"SSE2", VectorMath::Path::baseline}};
-    if (VectorMath::isSupported(VectorMath::Path::avx2Fma))
-        paths.push_back({"AVX2 + FMA", VectorMath::Path::avx2Fma});
+    std::vector<NamedMathsPath> paths{{"standard", SimdPaths::Maths::standard}, {"SSE2", SimdPaths::Maths::baseline}};
+    if (SimdPaths::isSupported(SimdPaths::Maths::avx2Fma))
+        paths.push_back({"AVX2 + FMA", SimdPaths::Maths::avx2Fma});
     return paths;
 }
 

@@ -112,7 +112,7 @@ TEST(SignalChain, MatchesTheReferenceArithmetic)
     {
         const ScopedMathsPath usingPath(path);
         ASSERT_TRUE(usingPath.isActive());
-        const bool standard = path == VectorMath::Path::standard;
+        const bool standard = path == SimdPaths::Maths::standard;
         double largestVectorDifference = 0.0;
         for (const auto& c : cases)
         {
@@ -620,7 +620,7 @@ TEST(SignalChain, VectorMathsStayWithTheStandardFunctions)
     constexpr double rate = 48000.0;
     constexpr int length = 96000;
 
-    auto render = [&](VectorMath::Path path, const ChainSettings& settings, int numSidechain, Channels main)
+    auto render = [&](SimdPaths::Maths path, const ChainSettings& settings, int numSidechain, Channels main)
     {
         const ScopedMathsPath usingPath(path);
         K27CompressorAudioProcessor processor;
@@ -639,14 +639,14 @@ TEST(SignalChain, VectorMathsStayWithTheStandardFunctions)
     const auto from = static_cast<size_t>(length / 2), to = static_cast<size_t>(length);
     for (const auto& c : cases)
     {
-        const auto standardProgramme = render(VectorMath::Path::standard, c.settings, c.numSidechain, programmeIn);
+        const auto standardProgramme = render(SimdPaths::Maths::standard, c.settings, c.numSidechain, programmeIn);
         // The tone keys itself.
         const auto toneSettings = with(c.settings, [](auto& s) { s.externalSidechain = 0.0f; });
-        const auto standardTone = render(VectorMath::Path::standard, toneSettings, 0, toneIn);
+        const auto standardTone = render(SimdPaths::Maths::standard, toneSettings, 0, toneIn);
         const double standardGainDb = 20.0 * std::log10(rms(standardTone[0], from, to) / rms(toneIn[0], from, to));
         for (const auto& [pathName, path] : mathsPaths())
         {
-            if (path == VectorMath::Path::standard)
+            if (path == SimdPaths::Maths::standard)
                 continue;
             SCOPED_TRACE(testing::Message() << c.name << ", " << pathName);
             const auto vectorProgramme = render(path, c.settings, c.numSidechain, programmeIn);

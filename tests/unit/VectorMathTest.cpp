@@ -1,5 +1,6 @@
 #include "engine/dsp/simd/VectorMath.h"
 #include "support/AllocationCounter.h"
+#include "support/SimdPaths.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <gtest/gtest.h>
@@ -14,20 +15,20 @@
 
 namespace
 {
-using Kernel = std::function<void(const VectorMathKernels&, const float*, float*, std::size_t)>;
+using Kernel = std::function<void(const SimdKernels::Maths&, const float*, float*, std::size_t)>;
 
 struct NamedPath
 {
     const char* name;
-    VectorMath::Path path;
+    SimdPaths::Maths path;
 };
 
 // Every path this processor can run; the baseline always, AVX2 + FMA where supported.
 std::vector<NamedPath> runnablePaths()
 {
-    std::vector<NamedPath> paths{{"baseline", VectorMath::Path::baseline}};
-    if (VectorMath::isSupported(VectorMath::Path::avx2Fma))
-        paths.push_back({"avx2Fma", VectorMath::Path::avx2Fma});
+    std::vector<NamedPath> paths{{"baseline", SimdPaths::Maths::baseline}};
+    if (SimdPaths::isSupported(SimdPaths::Maths::avx2Fma))
+        paths.push_back({"avx2Fma", SimdPaths::Maths::avx2Fma});
     return paths;
 }
 
@@ -44,23 +45,17 @@ const float detectorFloorDb = -96.0f;
 std::vector<Function> allFunctions()
 {
     return {
-        {"tanh", [](const VectorMathKernels& k, const float* i, float* o, std::size_t n) { k.tanh(i, o, n); },
+        {"tanh", [](const SimdKernels::Maths& k, const float* i, float* o, std::size_t n) { k.tanh(i, o, n); },
          [](float x) { return std::tanh(static_cast<double>(x)); }},
-        {"exp", [](const VectorMathKernels& k, const float* i, float* o, std::size_t n) { k.exp(i, o, n); },
-         [](float x) { return std::exp(static_cast<double>(x)); }},
-        {"log10", [](const VectorMathKernels& k, const float* i, float* o, std::size_t n) { k.log10(i, o, n); },
-         [](float x) { return std::log10(static_cast<double>(x)); }},
-        {"exp10", [](const VectorMathKernels& k, const float* i, float* o, std::size_t n) { k.exp10(i, o, n); },
-         [](float x) { return std::pow(10.0, static_cast<double>(x)); }},
-        {"sqrt", [](const VectorMathKernels& k, const float* i, float* o, std::size_t n) { k.sqrt(i, o, n); },
+        {"sqrt", [](const SimdKernels::Maths& k, const float* i, float* o, std::size_t n) { k.sqrt(i, o, n); },
          [](float x) { return std::sqrt(static_cast<double>(x)); }},
         // The decibel forms round dB x 0.05 to float first, as JUCE's own functions do.
         {"decibelsToGain",
-         [](const VectorMathKernels& k, const float* i, float* o, std::size_t n)
+         [](const SimdKernels::Maths& k, const float* i, float* o, std::size_t n)
          { k.decibelsToGain(i, o, n, minusInfinityDb); },
          [](float x) { return x > minusInfinityDb ? std::pow(10.0, static_cast<double>(x * 0.05f)) : 0.0; }},
         {"gainToDecibels",
-         [](const VectorMathKernels& k, const float* i, float* o, std::size_t n)
+         [](const SimdKernels::Maths& k, const float* i, float* o, std::size_t n)
          { k.gainToDecibels(i, o, n, detectorFloorDb); },
          [](float x)
          {
@@ -119,12 +114,6 @@ TEST(VectorMath, AccuracyAgainstDoublePrecisionOverTheChainsRanges)
         {"tanh", -8.0, 8.0, false, 1.5},              // tube stages, transformer, clipper
         {"tanh", -0.01, 0.01, false, 1.0},            // quiet signals: relative accuracy near 0
         {"tanh", -300.0, 300.0, false, 1.5},          // +36 dB input into a hot tube stage
-        {"exp", -1.0, 0.0, false, 1.5},               // smoothing coefficients exp(-1 / samples)
-        {"exp", -87.0, 88.0, false, 1.5},             // the whole normal range
-        {"log10", 1e-6, 64.0, true, 1.0},             // detector level, 10^-6 offset upward
-        {"log10", 1e-37, 1e38, true, 1.0},            // the whole normal range
-        {"exp10", -5.0, 2.0, false, 1.5},             // dB x 0.05 from -100 to +40 dB
-        {"exp10", -37.0, 38.0, false, 1.5},           // the whole normal range
         {"sqrt", 0.0, 64.0, false, 0.5},              // detector mean square, correctly rounded
         {"decibelsToGain", -99.99, 40.0, false, 1.5}, // gain reduction, make-up, compensation
         {"gainToDecibels", 1e-6, 64.0, true, 2.0},    // linked detector level
@@ -132,7 +121,7 @@ TEST(VectorMath, AccuracyAgainstDoublePrecisionOverTheChainsRanges)
 
     for (const auto& path : runnablePaths())
     {
-        const auto& kernels = VectorMath::kernelsFor(path.path);
+        const auto& kernels = SimdPaths::kernelsFor(path.path);
         for (const auto& range : ranges)
         {
             const auto& function = functionNamed(range.function);
@@ -176,9 +165,6 @@ TEST(VectorMath, SpecialValuesMatchTheStandardFunctions)
     };
     const Standard standards[] = {
         {"tanh", [](float x) { return std::tanh(x); }},
-        {"exp", [](float x) { return std::exp(x); }},
-        {"log10", [](float x) { return std::log10(x); }},
-        {"exp10", [](float x) { return std::pow(10.0f, x); }},
         {"sqrt", [](float x) { return std::sqrt(x); }},
         {"decibelsToGain", [](float x) { return juce::Decibels::decibelsToGain(x, minusInfinityDb); }},
         {"gainToDecibels", [](float x) { return juce::Decibels::gainToDecibels(x, detectorFloorDb); }},
@@ -186,7 +172,7 @@ TEST(VectorMath, SpecialValuesMatchTheStandardFunctions)
 
     for (const auto& path : runnablePaths())
     {
-        const auto& kernels = VectorMath::kernelsFor(path.path);
+        const auto& kernels = SimdPaths::kernelsFor(path.path);
         for (const auto& standard : standards)
         {
             std::vector<float> y(inputs.size());
@@ -222,7 +208,7 @@ TEST(VectorMath, EveryLengthAndOffsetGivesTheSameElementResults)
 
     for (const auto& path : runnablePaths())
     {
-        const auto& kernels = VectorMath::kernelsFor(path.path);
+        const auto& kernels = SimdPaths::kernelsFor(path.path);
         for (const auto& function : functions)
         {
             std::vector<float> alone(source.size());
@@ -259,21 +245,22 @@ TEST(VectorMath, EveryLengthAndOffsetGivesTheSameElementResults)
     VectorMath::gainToDecibels(nullptr, nullptr, 0);
 }
 
-// The free functions run the path the processor check chose, and the two paths agree closely.
+// The free functions run the table the processor check chose, and the two paths agree closely.
 TEST(VectorMath, DispatchUsesTheChosenPathAndThePathsAgree)
 {
-    EXPECT_TRUE(VectorMath::isSupported(VectorMath::Path::baseline));
-    EXPECT_EQ(VectorMath::activePath(), VectorMath::isSupported(VectorMath::Path::avx2Fma)
-                                            ? VectorMath::Path::avx2Fma
-                                            : VectorMath::Path::baseline);
-    if (!VectorMath::isSupported(VectorMath::Path::avx2Fma))
+    EXPECT_TRUE(SimdPaths::isSupported(SimdPaths::Maths::baseline));
+    EXPECT_EQ(&SimdKernels::active(),
+              SimdKernels::processorRunsAvx2() ? &SimdKernels::avx2() : &SimdKernels::baseline());
+    EXPECT_EQ(SimdPaths::activeMaths(), SimdPaths::isSupported(SimdPaths::Maths::avx2Fma) ? SimdPaths::Maths::avx2Fma
+                                                                                          : SimdPaths::Maths::baseline);
+    if (!SimdPaths::isSupported(SimdPaths::Maths::avx2Fma))
         GTEST_LOG_(INFO) << "This processor runs the baseline path only.";
 
     const auto x = sweep(-6.0, 6.0, false, 4099);
     std::vector<float> viaDispatch(x.size());
     std::vector<float> viaPath(x.size());
     std::vector<float> viaBaseline(x.size());
-    const auto& active = VectorMath::kernelsFor(VectorMath::activePath());
+    const auto& active = SimdPaths::kernelsFor(SimdPaths::activeMaths());
 
     VectorMath::tanh(x.data(), viaDispatch.data(), x.size());
     active.tanh(x.data(), viaPath.data(), x.size());
@@ -283,29 +270,36 @@ TEST(VectorMath, DispatchUsesTheChosenPathAndThePathsAgree)
     active.decibelsToGain(x.data(), viaPath.data(), x.size(), -3.0f);
     EXPECT_EQ(std::memcmp(viaDispatch.data(), viaPath.data(), x.size() * sizeof(float)), 0);
 
-    VectorMath::exp10(x.data(), viaDispatch.data(), x.size());
-    VectorMath::kernelsFor(VectorMath::Path::baseline).exp10(x.data(), viaBaseline.data(), x.size());
+    // Gains from -120 to +120 dB (10^-6 to 10^6).
+    std::vector<float> decibels(x.size());
     for (std::size_t i = 0; i < x.size(); ++i)
-        ASSERT_LE(std::abs(viaDispatch[i] - viaBaseline[i]), 2.0 * ulpAt(viaBaseline[i])) << "x = " << x[i];
+        decibels[i] = x[i] * 20.0f;
+    VectorMath::decibelsToGain(decibels.data(), viaDispatch.data(), x.size(), -200.0f);
+    SimdPaths::kernelsFor(SimdPaths::Maths::baseline)
+        .decibelsToGain(decibels.data(), viaBaseline.data(), x.size(), -200.0f);
+    for (std::size_t i = 0; i < x.size(); ++i)
+        ASSERT_LE(std::abs(viaDispatch[i] - viaBaseline[i]), 2.0 * ulpAt(viaBaseline[i])) << "dB = " << decibels[i];
 }
 
 // Tests and benchmarks can make every caller use the baseline path, and go back.
 TEST(VectorMath, UsePathSwitchesEveryCaller)
 {
-    const auto best = VectorMath::activePath();
+    const auto best = SimdPaths::activeMaths();
+    const bool baselineStages = SimdPaths::usesBaselineStages();
     const auto x = sweep(-6.0, 6.0, false, 1001);
     std::vector<float> viaDispatch(x.size());
     std::vector<float> viaBaseline(x.size());
-    VectorMath::kernelsFor(VectorMath::Path::baseline).exp(x.data(), viaBaseline.data(), x.size());
+    SimdPaths::kernelsFor(SimdPaths::Maths::baseline).tanh(x.data(), viaBaseline.data(), x.size());
 
-    ASSERT_TRUE(VectorMath::usePath(VectorMath::Path::baseline));
-    EXPECT_EQ(VectorMath::activePath(), VectorMath::Path::baseline);
-    VectorMath::exp(x.data(), viaDispatch.data(), x.size());
+    ASSERT_TRUE(SimdPaths::use(SimdPaths::Maths::baseline, baselineStages));
+    EXPECT_EQ(SimdPaths::activeMaths(), SimdPaths::Maths::baseline);
+    VectorMath::tanh(x.data(), viaDispatch.data(), x.size());
     EXPECT_EQ(std::memcmp(viaDispatch.data(), viaBaseline.data(), x.size() * sizeof(float)), 0);
 
-    EXPECT_EQ(VectorMath::usePath(VectorMath::Path::avx2Fma), VectorMath::isSupported(VectorMath::Path::avx2Fma));
-    EXPECT_TRUE(VectorMath::usePath(best));
-    EXPECT_EQ(VectorMath::activePath(), best);
+    EXPECT_EQ(SimdPaths::use(SimdPaths::Maths::avx2Fma, baselineStages),
+              SimdPaths::isSupported(SimdPaths::Maths::avx2Fma));
+    EXPECT_TRUE(SimdPaths::use(best, baselineStages));
+    EXPECT_EQ(SimdPaths::activeMaths(), best);
 }
 
 // The decibel forms honour the floor they are given, as JUCE's do.
@@ -329,9 +323,6 @@ TEST(VectorMath, CallsAllocateNothing)
     std::vector<float> x(1000, 0.25f);
     AllocationCounter counter;
     VectorMath::tanh(x.data(), x.data(), x.size());
-    VectorMath::exp(x.data(), x.data(), 7);
-    VectorMath::log10(x.data(), x.data(), x.size());
-    VectorMath::exp10(x.data(), x.data(), 13);
     VectorMath::sqrt(x.data(), x.data(), x.size());
     VectorMath::decibelsToGain(x.data(), x.data(), x.size());
     VectorMath::gainToDecibels(x.data(), x.data(), 3);

@@ -1,8 +1,8 @@
 #pragma once
 
-// The stages' code, shared by the per-instruction-set source files of SignalChainLoops. Include it
-// only from those: everything here has internal linkage, and each stage is flattened so that it
-// makes no call to an out-of-line inline function that another source file, built for another
+// The signal chain's element-wise stages, shared by the per-instruction-set source files
+// (engine/dsp/simd/SimdKernels*.cpp). Include it only from those: everything here has internal linkage, and each stage
+// is flattened so that it makes no call to an out-of-line inline function that another source file, built for another
 // instruction set, might also define. The stretch's arrays never overlap each other or the buffer.
 
 #include <algorithm>
@@ -12,11 +12,11 @@
 #include <cstring>
 
 #include "engine/dsp/SignalChainArithmetic.h"
-#include "engine/dsp/simd/SignalChainLoops.h"
 #include "engine/dsp/SignalChainStretch.h"
+#include "engine/dsp/simd/SimdKernels.h"
 #include "engine/dsp/simd/VectorMath.h"
 
-namespace SignalChainLoopsImpl
+namespace SignalChainStages
 {
 namespace
 {
@@ -266,10 +266,10 @@ constexpr float detectorFloorDb = -96.0f;
     trackPeak(chunk.outputMaximum[slot], output, count);
 }
 
-constexpr SignalChainLoops makeTable() noexcept
+constexpr SimdKernels::Stages makeTable() noexcept
 {
     return {&inputStage,  &detectorLevel,   &gainTarget,  &colourAmount, &gainReduction,
             &transformer, &secondTubeStage, &softClipper, &outputStage};
 }
 } // namespace
-} // namespace SignalChainLoopsImpl
+} // namespace SignalChainStages

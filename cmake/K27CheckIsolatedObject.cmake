@@ -1,10 +1,10 @@
 # Fails unless an object file defines no global symbol but those allowed.
-#   cmake -DNM=<nm> -DOBJECTS=<object files> -DALLOWED=<regex of allowed demangled names> -P CheckIsolatedObject.cmake
+#   cmake -DNM=<nm> -DOBJECTS=<object files> -DALLOWED=<regex of allowed demangled names> -P K27CheckIsolatedObject.cmake
 #
-# Code built for a wider instruction set (the vector maths' AVX2 kernels) must not define any
-# inline or template function that another object also defines: the linker keeps one copy of such
-# a function for the whole module, and if it kept this one, processors without the instruction set
-# would run it too.
+# Code built for a wider instruction set (the AVX2 table of the vector maths and the chain's stages)
+# must not define any inline or template function that another object also defines: the linker keeps
+# one copy of such a function for the whole module, and if it kept this one, processors without the
+# instruction set would run it too.
 foreach(object IN LISTS OBJECTS)
     execute_process(COMMAND "${NM}" --defined-only -C "${object}"
                     OUTPUT_VARIABLE symbols RESULT_VARIABLE result)

@@ -1,17 +1,16 @@
 #pragma once
 
-// The kernels' code, shared by the per-instruction-set source files. Include it only from those:
-// everything here has internal linkage, and each kernel is flattened so that it makes no call to
-// an out-of-line inline function that another source file, built for another instruction set,
-// might also define.
+// The vector maths' code, shared by the per-instruction-set source files (SimdKernels*.cpp). Include it only from
+// those: everything here has internal linkage, and each kernel is flattened so that it makes no call to an out-of-line
+// inline function that another source file, built for another instruction set, might also define.
 
 #include <cstring>
 
 #include <xsimd/xsimd.hpp>
 
-#include "engine/dsp/simd/VectorMathKernels.h"
+#include "engine/dsp/simd/SimdKernels.h"
 
-namespace VectorMathKernelsImpl
+namespace VectorMathImpl
 {
 namespace
 {
@@ -40,21 +39,6 @@ template <class Arch, class Operation>
 template <class Arch> [[gnu::flatten]] void tanhKernel(const float* in, float* out, std::size_t n) noexcept
 {
     forEachBatch<Arch>(in, out, n, [](auto x) { return xsimd::tanh(x); });
-}
-
-template <class Arch> [[gnu::flatten]] void expKernel(const float* in, float* out, std::size_t n) noexcept
-{
-    forEachBatch<Arch>(in, out, n, [](auto x) { return xsimd::exp(x); });
-}
-
-template <class Arch> [[gnu::flatten]] void log10Kernel(const float* in, float* out, std::size_t n) noexcept
-{
-    forEachBatch<Arch>(in, out, n, [](auto x) { return xsimd::log10(x); });
-}
-
-template <class Arch> [[gnu::flatten]] void exp10Kernel(const float* in, float* out, std::size_t n) noexcept
-{
-    forEachBatch<Arch>(in, out, n, [](auto x) { return xsimd::exp10(x); });
 }
 
 template <class Arch> [[gnu::flatten]] void sqrtKernel(const float* in, float* out, std::size_t n) noexcept
@@ -90,11 +74,9 @@ template <class Arch>
                        });
 }
 
-template <class Arch> constexpr VectorMathKernels makeTable() noexcept
+template <class Arch> constexpr SimdKernels::Maths makeTable() noexcept
 {
-    return {&tanhKernel<Arch>,          &expKernel<Arch>,  &log10Kernel<Arch>,
-            &exp10Kernel<Arch>,         &sqrtKernel<Arch>, &decibelsToGainKernel<Arch>,
-            &gainToDecibelsKernel<Arch>};
+    return {&tanhKernel<Arch>, &sqrtKernel<Arch>, &decibelsToGainKernel<Arch>, &gainToDecibelsKernel<Arch>};
 }
 } // namespace
-} // namespace VectorMathKernelsImpl
+} // namespace VectorMathImpl

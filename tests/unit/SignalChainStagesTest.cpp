@@ -1,7 +1,5 @@
 #include "support/ChainTestSupport.h"
 
-#include "engine/dsp/simd/SignalChainLoops.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,16 +9,16 @@ using namespace chaintest;
 namespace
 {
 // Makes the chain use its baseline stages while it exists, then the widest ones again.
-class ScopedBaselineLoops
+class ScopedBaselineStages
 {
 public:
-    ScopedBaselineLoops() { SignalChainLoops::useBaseline(true); }
-    ~ScopedBaselineLoops() { SignalChainLoops::useBaseline(false); }
-    ScopedBaselineLoops(const ScopedBaselineLoops&) = delete;
-    ScopedBaselineLoops& operator=(const ScopedBaselineLoops&) = delete;
+    ScopedBaselineStages() { SimdPaths::use(SimdPaths::activeMaths(), true); }
+    ~ScopedBaselineStages() { SimdPaths::use(SimdPaths::activeMaths(), false); }
+    ScopedBaselineStages(const ScopedBaselineStages&) = delete;
+    ScopedBaselineStages& operator=(const ScopedBaselineStages&) = delete;
 };
 
-struct LoopsCase
+struct StagesCase
 {
     const char* name;
     int numMain;
@@ -52,7 +50,7 @@ struct Rendered
     std::array<float, 2> outputPeak{};
 };
 
-Rendered render(const LoopsCase& c, const Channels& programmeIn, const Channels& key)
+Rendered render(const StagesCase& c, const Channels& programmeIn, const Channels& key)
 {
     constexpr double rate = 48000.0;
     K27CompressorAudioProcessor processor;
@@ -81,11 +79,11 @@ Rendered render(const LoopsCase& c, const Channels& programmeIn, const Channels&
 // The chain's element-wise stages built for AVX2 give the bits of the baseline build: on full-scale
 // programme with every maths path, mono and stereo, with and without a sidechain, with switches
 // ramping and blocks of every kind of length.
-TEST(SignalChainLoops, Avx2StagesGiveTheBaselineBits)
+TEST(SignalChainStages, Avx2StagesGiveTheBaselineBits)
 {
-    if (!VectorMath::isSupported(VectorMath::Path::avx2Fma))
+    if (!SimdPaths::isSupported(SimdPaths::Maths::avx2Fma))
         GTEST_SKIP() << "This processor runs the baseline stages only.";
-    ASSERT_NE(&SignalChainLoops::active(), &SignalChainLoops::baseline());
+    ASSERT_FALSE(SimdPaths::usesBaselineStages());
 
     const ChainSettings defaults;
     ChainSettings externalKey;
@@ -94,7 +92,7 @@ TEST(SignalChainLoops, Avx2StagesGiveTheBaselineBits)
     ChainSettings everyOther = everySwitchOn();
     everyOther.sidechainOn = 0.0f, everyOther.softClipper = 0.0f, everyOther.tubeCharacter = 1.0f;
     everyOther.power = 0.0f;
-    const LoopsCase cases[] = {
+    const StagesCase cases[] = {
         {"defaults, stereo", 2, 0, defaults, defaults},
         {"every switch on, stereo sidechain", 2, 2, everySwitchOn(), everySwitchOn()},
         {"defaults, mono", 1, 0, defaults, defaults},
@@ -117,7 +115,7 @@ TEST(SignalChainLoops, Avx2StagesGiveTheBaselineBits)
             const auto wide = render(c, programmeIn, key);
             const auto baseline = [&]
             {
-                const ScopedBaselineLoops usingBaseline;
+                const ScopedBaselineStages usingBaseline;
                 return render(c, programmeIn, key);
             }();
             for (size_t ch = 0; ch < wide.output.size(); ++ch)

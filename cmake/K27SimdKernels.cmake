@@ -1,0 +1,42 @@
+# The signal chain's per-instruction-set code: engine/dsp/simd/SimdKernels<instruction set>.cpp, each
+# one table of the vector maths and the chain's element-wise stages (the plug-in picks one by a check
+# of the processor as it loads).
+#
+# Every build assumes no floating-point trap (the chain never enables one), so that the compiler may
+# work out both sides of a choice and select, which lets every stage run several samples at a time;
+# it changes no result.
+#
+#   k27_add_simd_kernels(<instruction set> [FLAGS <compile flags>...] [ALLOWED <regex>])
+#
+# Without FLAGS, the table is built with the plug-in's own flags (baseline x86-64). With FLAGS, it is
+# built for its instruction set alone, in an object of its own that is always optimised: unoptimised,
+# the object would keep out-of-line copies of the libraries' plain inline functions (constants, bit
+# casts), which the linker may then pick for the baseline code as well. A test then checks, in every
+# build type, that the object defines no global symbol but those ALLOWED matches (demangled), and its
+# symbols stay inside the plug-in (hidden visibility).
+function(k27_add_simd_kernels instructionSet)
+    cmake_parse_arguments(PARSE_ARGV 1 ARG "" "ALLOWED" "FLAGS")
+    set(source "${PROJECT_SOURCE_DIR}/engine/dsp/simd/SimdKernels${instructionSet}.cpp")
+    if(NOT ARG_FLAGS)
+        target_sources(K27Compressor PRIVATE "${source}")
+        set_source_files_properties("${source}" PROPERTIES COMPILE_OPTIONS "${K27_WARNINGS};-fno-trapping-math")
+        return()
+    endif()
+
+    set(target K27SimdKernels${instructionSet})
+    add_library(${target} OBJECT "${source}")
+    set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON
+                                               CXX_VISIBILITY_PRESET hidden
+                                               VISIBILITY_INLINES_HIDDEN ON)
+    target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}")
+    target_include_directories(${target} SYSTEM PRIVATE ${xsimd_INCLUDE_DIRS})
+    target_compile_options(${target} PRIVATE ${K27_WARNINGS} ${ARG_FLAGS} -fno-trapping-math
+                                             $<$<CONFIG:Debug>:-O2>)
+    target_sources(K27Compressor PRIVATE $<TARGET_OBJECTS:${target}>)
+
+    if(K27_BUILD_TESTS)
+        add_test(NAME SimdKernels.${instructionSet}ObjectDefinesOnlyItsOwnCode
+                 COMMAND "${CMAKE_COMMAND}" -DNM=${CMAKE_NM} "-DOBJECTS=$<TARGET_OBJECTS:${target}>"
+                         "-DALLOWED=${ARG_ALLOWED}" -P "${PROJECT_SOURCE_DIR}/cmake/K27CheckIsolatedObject.cmake")
+    endif()
+endfunction()
