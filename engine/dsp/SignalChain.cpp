@@ -201,10 +201,10 @@ std::array<float, 8> SignalChain::presentSmootherTargets()
             switchValue(raw.transformer), switchValue(raw.softClipper)};
 }
 
-SignalChain::BlockSettings SignalChain::readBlockSettings()
+SignalChainBlock SignalChain::readBlockSettings()
 {
     auto& raw = rawParameters;
-    BlockSettings block;
+    SignalChainBlock block;
     const float power = switchValue(raw.power);
     block.inputGain = juce::Decibels::decibelsToGain(readRaw(raw.input));
     block.thresholdDb = readRaw(raw.threshold);
@@ -279,10 +279,11 @@ bool advance(Smoother& smoother, float* out, size_t count, bool& held)
 
 } // namespace
 
-void SignalChain::prepareChunkControls(Chunk& chunk, const BlockSettings& block, ChainScratch& scratch)
+void SignalChain::prepareStretchControls(SignalChainStretch& stretch, const SignalChainBlock& block,
+                                         ChainScratch& scratch)
 {
-    auto& c = chunk.controls;
-    const auto count = static_cast<size_t>(chunk.count);
+    auto& c = stretch.controls;
+    const auto count = static_cast<size_t>(stretch.count);
     const bool characterAtRest = !state.tubeCharacterSmoother.isSmoothing();
     auto& held = scratch.controlHeld;
     advance(state.powerSmoother, c.power.data(), count, held[0]);
@@ -320,16 +321,16 @@ void SignalChain::prepareChunkControls(Chunk& chunk, const BlockSettings& block,
     }
 }
 
-void SignalChain::runInputStage(const ChannelIO& io, const SimdKernels::Stages& stages, const BlockSettings& block,
-                                Chunk& chunk)
+void SignalChain::runInputStage(const ChannelIO& io, const SimdKernels::Stages& stages, const SignalChainBlock& block,
+                                SignalChainStretch& stretch)
 {
     for (size_t slot = 0; slot < static_cast<size_t>(io.numMain); ++slot)
-        stages.inputStage(chunk, block, slot);
+        stages.inputStage(stretch, block, slot);
 }
 
-void SignalChain::readSidechain(const ChannelIO& io, int channel, const Chunk& chunk, float* out)
+void SignalChain::readSidechain(const ChannelIO& io, int channel, const SignalChainStretch& stretch, float* out)
 {
-    const auto count = static_cast<size_t>(chunk.count);
+    const auto count = static_cast<size_t>(stretch.count);
     if (io.numSidechain <= 0)
     {
         std::fill(out, out + count, 0.0f);
@@ -338,8 +339,8 @@ void SignalChain::readSidechain(const ChannelIO& io, int channel, const Chunk& c
     if (io.numMain == 1 && io.numSidechain > 1)
     {
         // A mono main bus follows whichever sidechain channel is louder at each sample.
-        const float* left = io.sidechain[0] + chunk.start;
-        const float* right = io.sidechain[1] + chunk.start;
+        const float* left = io.sidechain[0] + stretch.start;
+        const float* right = io.sidechain[1] + stretch.start;
         for (size_t n = 0; n < count; ++n)
         {
             const float a = usableOrSilence(left[n]);
@@ -348,41 +349,41 @@ void SignalChain::readSidechain(const ChannelIO& io, int channel, const Chunk& c
         }
         return;
     }
-    const float* in = io.sidechain[static_cast<size_t>(std::min(channel, io.numSidechain - 1))] + chunk.start;
+    const float* in = io.sidechain[static_cast<size_t>(std::min(channel, io.numSidechain - 1))] + stretch.start;
     for (size_t n = 0; n < count; ++n)
         out[n] = usableOrSilence(in[n]);
 }
 
-void SignalChain::runDetector(const ChannelIO& io, const SimdKernels::Stages& stages, const BlockSettings& block,
-                              Chunk& chunk)
+void SignalChain::runDetector(const ChannelIO& io, const SimdKernels::Stages& stages, const SignalChainBlock& block,
+                              SignalChainStretch& stretch)
 {
-    const auto count = static_cast<size_t>(chunk.count);
-    const float* __restrict external = chunk.controls.externalSidechain.data();
+    const auto count = static_cast<size_t>(stretch.count);
+    const float* __restrict external = stretch.controls.externalSidechain.data();
     for (int ch = 0; ch < io.numMain; ++ch)
     {
         const auto slot = static_cast<size_t>(ch);
-        float* __restrict detectorInput = chunk.detectorInput[slot].data();
-        readSidechain(io, ch, chunk, detectorInput);
-        const float* __restrict first = chunk.firstStage[slot].data();
+        float* __restrict detectorInput = stretch.detectorInput[slot].data();
+        readSidechain(io, ch, stretch, detectorInput);
+        const float* __restrict first = stretch.firstStage[slot].data();
         for (size_t n = 0; n < count; ++n)
             detectorInput[n] = lerp(first[n], detectorInput[n], external[n]);
     }
 
     if (io.numMain > 1)
-        followDetector<2>(block, chunk);
+        followDetector<2>(block, stretch);
     else
-        followDetector<1>(block, chunk);
+        followDetector<1>(block, stretch);
 
     for (size_t slot = 0; slot < static_cast<size_t>(io.numMain); ++slot)
-        stages.detectorLevel(chunk, block, slot);
+        stages.detectorLevel(stretch, block, slot);
 }
 
 // High-pass, rectifier, peak envelope and mean square, sample after sample; the channels' recursions
 // run side by side.
-template <size_t channels> void SignalChain::followDetector(const BlockSettings& block, Chunk& chunk)
+template <size_t channels> void SignalChain::followDetector(const SignalChainBlock& block, SignalChainStretch& stretch)
 {
-    const auto count = static_cast<size_t>(chunk.count);
-    const float* __restrict detectorHpf = chunk.controls.detectorHpf.data();
+    const auto count = static_cast<size_t>(stretch.count);
+    const float* __restrict detectorHpf = stretch.controls.detectorHpf.data();
     const float alpha = block.hpfAlpha, attack = block.envelopeAttackCoeff, release = block.envelopeReleaseCoeff,
                 rmsCoeff = block.rmsCoeff;
     std::array<float, channels> prevInput, prevOutput, env, square;
@@ -397,13 +398,13 @@ template <size_t channels> void SignalChain::followDetector(const BlockSettings&
     {
         for (size_t ch = 0; ch < channels; ++ch)
         {
-            const float d = chunk.detectorInput[ch][n];
+            const float d = stretch.detectorInput[ch][n];
             const float filtered = onePoleHighPass(d, alpha, prevInput[ch], prevOutput[ch]);
             const float r = std::abs(lerp(d, filtered, detectorHpf[n]));
             env[ch] = (env[ch] - r) * (r > env[ch] ? attack : release) + r;
             square[ch] = (square[ch] - r * r) * rmsCoeff + r * r;
-            chunk.envelopeLevel[ch][n] = env[ch];
-            chunk.rmsLevel[ch][n] = std::max(square[ch], 0.0f);
+            stretch.envelopeLevel[ch][n] = env[ch];
+            stretch.rmsLevel[ch][n] = std::max(square[ch], 0.0f);
         }
     }
     for (size_t ch = 0; ch < channels; ++ch)
@@ -418,37 +419,37 @@ template <size_t channels> void SignalChain::followDetector(const BlockSettings&
     }
 }
 
-void SignalChain::runGainComputer(const ChannelIO& io, const SimdKernels::Stages& stages, const BlockSettings& block,
-                                  Chunk& chunk)
+void SignalChain::runGainComputer(const ChannelIO& io, const SimdKernels::Stages& stages, const SignalChainBlock& block,
+                                  SignalChainStretch& stretch)
 {
-    const auto count = static_cast<size_t>(chunk.count);
-    float* __restrict maxLevel = chunk.work[0].data();
-    const float* __restrict level0 = chunk.level[0].data();
-    const float* __restrict level1 = chunk.level[1].data();
+    const auto count = static_cast<size_t>(stretch.count);
+    float* __restrict maxLevel = stretch.work[0].data();
+    const float* __restrict level0 = stretch.level[0].data();
+    const float* __restrict level1 = stretch.level[1].data();
     for (size_t n = 0; n < count; ++n)
         maxLevel[n] = io.numMain > 1 ? std::max(level0[n], level1[n]) : level0[n];
 
     for (size_t slot = 0; slot < static_cast<size_t>(io.numMain); ++slot)
-        stages.gainTarget(chunk, block, slot);
+        stages.gainTarget(stretch, block, slot);
 
-    const bool autoRelease = chunk.controls.anyAutoRelease;
+    const bool autoRelease = stretch.controls.anyAutoRelease;
     if (io.numMain > 1)
-        autoRelease ? followGainReduction<2, true>(block, chunk) : followGainReduction<2, false>(block, chunk);
+        autoRelease ? followGainReduction<2, true>(block, stretch) : followGainReduction<2, false>(block, stretch);
     else
-        autoRelease ? followGainReduction<1, true>(block, chunk) : followGainReduction<1, false>(block, chunk);
+        autoRelease ? followGainReduction<1, true>(block, stretch) : followGainReduction<1, false>(block, stretch);
 
     for (size_t slot = 0; slot < static_cast<size_t>(io.numMain); ++slot)
-        stages.colourAmount(chunk, block, slot);
+        stages.colourAmount(stretch, block, slot);
 }
 
 // Attack and release of the gain reduction, sample after sample; the channels' recursions run side by
 // side. The recursion runs in double precision: in single precision its steps would stall above the
 // target once they fall below the resolution of the reduction (long releases, high rates).
 template <size_t channels, bool autoRelease>
-void SignalChain::followGainReduction(const BlockSettings& block, Chunk& chunk)
+void SignalChain::followGainReduction(const SignalChainBlock& block, SignalChainStretch& stretch)
 {
-    const auto count = static_cast<size_t>(chunk.count);
-    const float* __restrict releaseControl = chunk.controls.autoRelease.data();
+    const auto count = static_cast<size_t>(stretch.count);
+    const float* __restrict releaseControl = stretch.controls.autoRelease.data();
     const float attack = block.gainAttackCoeff, unityRelease = block.unityReleaseCoeff;
     std::array<double, channels> reduction;
     // The last release factor and its coefficient, per channel: the factor repeats whenever the
@@ -465,7 +466,7 @@ void SignalChain::followGainReduction(const BlockSettings& block, Chunk& chunk)
     {
         for (size_t ch = 0; ch < channels; ++ch)
         {
-            const float target = chunk.target[ch][n];
+            const float target = stretch.target[ch][n];
             // With auto release fully off the release factor is exactly 1.
             float coeff = target > reduction[ch] ? attack : unityRelease;
             if (autoRelease && !(target > reduction[ch]))
@@ -479,35 +480,35 @@ void SignalChain::followGainReduction(const BlockSettings& block, Chunk& chunk)
                 coeff = lastCoeff[ch];
             }
             reduction[ch] = (reduction[ch] - target) * coeff + target;
-            chunk.reduction[ch][n] = static_cast<float>(reduction[ch]);
+            stretch.reduction[ch][n] = static_cast<float>(reduction[ch]);
         }
     }
     for (size_t ch = 0; ch < channels; ++ch)
         state.gainReductionDb[ch] = std::isfinite(reduction[ch]) ? reduction[ch] : 0.0;
 }
 
-void SignalChain::runColourStages(const ChannelIO& io, const SimdKernels::Stages& stages, const BlockSettings& block,
-                                  Chunk& chunk)
+void SignalChain::runColourStages(const ChannelIO& io, const SimdKernels::Stages& stages, const SignalChainBlock& block,
+                                  SignalChainStretch& stretch)
 {
     for (size_t slot = 0; slot < static_cast<size_t>(io.numMain); ++slot)
-        stages.gainReduction(chunk, block, slot);
+        stages.gainReduction(stretch, block, slot);
     if (io.numMain > 1)
-        followTransformerLowpass<2>(chunk);
+        followTransformerLowpass<2>(stretch);
     else
-        followTransformerLowpass<1>(chunk);
+        followTransformerLowpass<1>(stretch);
     for (size_t slot = 0; slot < static_cast<size_t>(io.numMain); ++slot)
     {
-        stages.transformer(chunk, block, slot);
-        stages.secondTubeStage(chunk, block, slot);
-        stages.softClipper(chunk, block, slot);
+        stages.transformer(stretch, block, slot);
+        stages.secondTubeStage(stretch, block, slot);
+        stages.softClipper(stretch, block, slot);
     }
 }
 
 // The transformer's low-pass follows the signal whatever the switch; the channels' recursions run
 // side by side.
-template <size_t channels> void SignalChain::followTransformerLowpass(Chunk& chunk)
+template <size_t channels> void SignalChain::followTransformerLowpass(SignalChainStretch& stretch)
 {
-    const auto count = static_cast<size_t>(chunk.count);
+    const auto count = static_cast<size_t>(stretch.count);
     std::array<float, channels> lowpass;
     for (size_t ch = 0; ch < channels; ++ch)
         lowpass[ch] = state.transformerLowpass[ch];
@@ -515,29 +516,29 @@ template <size_t channels> void SignalChain::followTransformerLowpass(Chunk& chu
     {
         for (size_t ch = 0; ch < channels; ++ch)
         {
-            lowpass[ch] = (chunk.wet[ch][n] - lowpass[ch]) * 0.075f + lowpass[ch];
-            chunk.lowpassed[ch][n] = lowpass[ch];
+            lowpass[ch] = (stretch.wet[ch][n] - lowpass[ch]) * 0.075f + lowpass[ch];
+            stretch.lowpassed[ch][n] = lowpass[ch];
         }
     }
     for (size_t ch = 0; ch < channels; ++ch)
         state.transformerLowpass[ch] = std::isfinite(lowpass[ch]) ? lowpass[ch] : 0.0f;
 }
 
-void SignalChain::runOutputStage(const ChannelIO& io, const SimdKernels::Stages& stages, const BlockSettings& block,
-                                 Chunk& chunk)
+void SignalChain::runOutputStage(const ChannelIO& io, const SimdKernels::Stages& stages, const SignalChainBlock& block,
+                                 SignalChainStretch& stretch)
 {
     if (io.numMain > 1)
-        followDcBlocker<2>(block, chunk);
+        followDcBlocker<2>(block, stretch);
     else
-        followDcBlocker<1>(block, chunk);
+        followDcBlocker<1>(block, stretch);
     for (size_t slot = 0; slot < static_cast<size_t>(io.numMain); ++slot)
-        stages.outputStage(chunk, block, slot);
+        stages.outputStage(stretch, block, slot);
 }
 
 // The 7 Hz DC blocker, sample after sample; the channels' recursions run side by side.
-template <size_t channels> void SignalChain::followDcBlocker(const BlockSettings& block, Chunk& chunk)
+template <size_t channels> void SignalChain::followDcBlocker(const SignalChainBlock& block, SignalChainStretch& stretch)
 {
-    const auto count = static_cast<size_t>(chunk.count);
+    const auto count = static_cast<size_t>(stretch.count);
     const float alpha = block.dcAlpha;
     std::array<float, channels> prevInput, prevOutput;
     for (size_t ch = 0; ch < channels; ++ch)
@@ -547,7 +548,7 @@ template <size_t channels> void SignalChain::followDcBlocker(const BlockSettings
     }
     for (size_t n = 0; n < count; ++n)
         for (size_t ch = 0; ch < channels; ++ch)
-            chunk.wet[ch][n] = onePoleHighPass(chunk.wet[ch][n], alpha, prevInput[ch], prevOutput[ch]);
+            stretch.wet[ch][n] = onePoleHighPass(stretch.wet[ch][n], alpha, prevInput[ch], prevOutput[ch]);
     for (size_t ch = 0; ch < channels; ++ch)
     {
         if (!allFinite({prevInput[ch], prevOutput[ch]}))
@@ -564,19 +565,19 @@ float SignalChain::releaseFactor(float reduction, float autoRelease)
     return (amount * 1.15f + 0.65f - 1.0f) * autoRelease + 1.0f;
 }
 
-float SignalChain::releaseCoefficient(float factor, const BlockSettings& block) const
+float SignalChain::releaseCoefficient(float factor, const SignalChainBlock& block) const
 {
     if (factor == 1.0f)
         return block.unityReleaseCoeff;
     return timeCoefficient(state.currentSampleRate, factor * block.releaseMs);
 }
 
-void SignalChain::publishPeaks(const Chunk& chunk)
+void SignalChain::publishPeaks(const SignalChainStretch& stretch)
 {
     for (size_t slot = 0; slot < 2; ++slot)
     {
-        publishPeak(state.inputPeak[slot], chunk.inputMaximum[slot]);
-        publishPeak(state.outputPeak[slot], chunk.outputMaximum[slot]);
+        publishPeak(state.inputPeak[slot], stretch.inputMaximum[slot]);
+        publishPeak(state.outputPeak[slot], stretch.outputMaximum[slot]);
     }
 }
 
@@ -588,19 +589,19 @@ void SignalChain::process(const ChannelIO& io)
     const auto block = readBlockSettings();
     const auto& stages = SimdKernels::active().stages;
     ChainScratch scratch;
-    Chunk chunk;
-    for (chunk.start = 0; chunk.start < io.numSamples; chunk.start += Chunk::capacity)
+    SignalChainStretch stretch;
+    for (stretch.start = 0; stretch.start < io.numSamples; stretch.start += SignalChainStretch::capacity)
     {
-        chunk.count = std::min(Chunk::capacity, io.numSamples - chunk.start);
+        stretch.count = std::min(SignalChainStretch::capacity, io.numSamples - stretch.start);
         for (size_t slot = 0; slot < static_cast<size_t>(io.numMain); ++slot)
-            chunk.buffer[slot] = io.main[slot] + chunk.start;
-        prepareChunkControls(chunk, block, scratch);
-        runInputStage(io, stages, block, chunk);
-        runDetector(io, stages, block, chunk);
-        runGainComputer(io, stages, block, chunk);
-        runColourStages(io, stages, block, chunk);
-        runOutputStage(io, stages, block, chunk);
+            stretch.buffer[slot] = io.main[slot] + stretch.start;
+        prepareStretchControls(stretch, block, scratch);
+        runInputStage(io, stages, block, stretch);
+        runDetector(io, stages, block, stretch);
+        runGainComputer(io, stages, block, stretch);
+        runColourStages(io, stages, block, stretch);
+        runOutputStage(io, stages, block, stretch);
     }
 
-    publishPeaks(chunk);
+    publishPeaks(stretch);
 }

@@ -7,8 +7,8 @@
 #include <array>
 #include <atomic>
 
-struct SignalChainBlock;
-struct SignalChainStretch;
+struct SignalChainBlock;   // values read and derived once per block
+struct SignalChainStretch; // a stretch of a block, worked through one stage at a time
 
 // The compressor's signal chain: the block set-up (parameters, smoothers, coefficients) and the
 // per-sample stages, from the input gain through the detector, the gain reduction and the colour
@@ -95,36 +95,36 @@ private:
         RawParameter softClipper;
     };
 
-    using BlockSettings = SignalChainBlock; // values read and derived once per block
-    using Chunk = SignalChainStretch;       // a stretch of samples worked through one stage at a time
-    struct ChainScratch;                    // per-block caches
+    struct ChainScratch; // per-block caches
 
     static RawParameters findRawParameters(const juce::AudioProcessorValueTreeState& parameters);
     static float readRaw(RawParameter& raw);
     static float switchValue(RawParameter& raw);
     static int rampLengthInSamples(double sampleRate, double seconds);
-    static void readSidechain(const ChannelIO& io, int channel, const Chunk& chunk, float* out);
+    static void readSidechain(const ChannelIO& io, int channel, const SignalChainStretch& stretch, float* out);
 
     std::array<Smoother*, 8> smoothersInOrder();
     std::array<float, 8> presentSmootherTargets();
-    BlockSettings readBlockSettings();
-    void prepareChunkControls(Chunk& chunk, const BlockSettings& block, ChainScratch& scratch);
-    static void runInputStage(const ChannelIO& io, const SimdKernels::Stages& stages, const BlockSettings& block,
-                              Chunk& chunk);
-    void runDetector(const ChannelIO& io, const SimdKernels::Stages& stages, const BlockSettings& block, Chunk& chunk);
-    void runGainComputer(const ChannelIO& io, const SimdKernels::Stages& stages, const BlockSettings& block,
-                         Chunk& chunk);
-    template <size_t channels> void followDetector(const BlockSettings& block, Chunk& chunk);
-    template <size_t channels, bool autoRelease> void followGainReduction(const BlockSettings& block, Chunk& chunk);
-    template <size_t channels> void followTransformerLowpass(Chunk& chunk);
-    template <size_t channels> void followDcBlocker(const BlockSettings& block, Chunk& chunk);
-    void runColourStages(const ChannelIO& io, const SimdKernels::Stages& stages, const BlockSettings& block,
-                         Chunk& chunk);
-    void runOutputStage(const ChannelIO& io, const SimdKernels::Stages& stages, const BlockSettings& block,
-                        Chunk& chunk);
+    SignalChainBlock readBlockSettings();
+    void prepareStretchControls(SignalChainStretch& stretch, const SignalChainBlock& block, ChainScratch& scratch);
+    static void runInputStage(const ChannelIO& io, const SimdKernels::Stages& stages, const SignalChainBlock& block,
+                              SignalChainStretch& stretch);
+    void runDetector(const ChannelIO& io, const SimdKernels::Stages& stages, const SignalChainBlock& block,
+                     SignalChainStretch& stretch);
+    void runGainComputer(const ChannelIO& io, const SimdKernels::Stages& stages, const SignalChainBlock& block,
+                         SignalChainStretch& stretch);
+    template <size_t channels> void followDetector(const SignalChainBlock& block, SignalChainStretch& stretch);
+    template <size_t channels, bool autoRelease>
+    void followGainReduction(const SignalChainBlock& block, SignalChainStretch& stretch);
+    template <size_t channels> void followTransformerLowpass(SignalChainStretch& stretch);
+    template <size_t channels> void followDcBlocker(const SignalChainBlock& block, SignalChainStretch& stretch);
+    void runColourStages(const ChannelIO& io, const SimdKernels::Stages& stages, const SignalChainBlock& block,
+                         SignalChainStretch& stretch);
+    void runOutputStage(const ChannelIO& io, const SimdKernels::Stages& stages, const SignalChainBlock& block,
+                        SignalChainStretch& stretch);
     static float releaseFactor(float reduction, float autoRelease);
-    float releaseCoefficient(float factor, const BlockSettings& block) const;
-    void publishPeaks(const Chunk& chunk);
+    float releaseCoefficient(float factor, const SignalChainBlock& block) const;
+    void publishPeaks(const SignalChainStretch& stretch);
 
     State state;
     RawParameters rawParameters;

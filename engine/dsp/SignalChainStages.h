@@ -59,33 +59,33 @@ constexpr float detectorFloorDb = -96.0f;
     blockMaximum = std::max(blockMaximum, magnitude);
 }
 
-[[gnu::flatten]] void inputStage(SignalChainStretch& chunk, const SignalChainBlock& block, std::size_t slot) noexcept
+[[gnu::flatten]] void inputStage(SignalChainStretch& stretch, const SignalChainBlock& block, std::size_t slot) noexcept
 {
-    const auto& c = chunk.controls;
-    const auto count = static_cast<std::size_t>(chunk.count);
+    const auto& c = stretch.controls;
+    const auto count = static_cast<std::size_t>(stretch.count);
     const float* __restrict firstK = c.firstK.data();
     const float* __restrict bias = c.bias.data();
     const float* __restrict tanhBias = c.tanhBias.data();
     const float* __restrict firstNormaliser = c.firstNormaliser.data();
     const float* __restrict firstWeight = c.firstWeight.data();
-    float* __restrict x = chunk.work[0].data();
-    float* __restrict curve = chunk.work[1].data();
+    float* __restrict x = stretch.work[0].data();
+    float* __restrict curve = stretch.work[1].data();
     const float inputGain = block.inputGain;
-    const float* __restrict input = chunk.buffer[slot];
-    float* __restrict dry = chunk.dry[slot].data();
+    const float* __restrict input = stretch.buffer[slot];
+    float* __restrict dry = stretch.dry[slot].data();
     for (std::size_t n = 0; n < count; ++n)
     {
         const float gained = input[n] * inputGain;
         x[n] = usableOrSilence(gained);
         dry[n] = x[n] == gained ? input[n] : 0.0f;
     }
-    trackPeak(chunk.inputMaximum[slot], x, count);
+    trackPeak(stretch.inputMaximum[slot], x, count);
 
     // First tube stage.
     for (std::size_t n = 0; n < count; ++n)
         curve[n] = firstK[n] * x[n] + bias[n];
     VectorMath::tanh(curve, curve, count);
-    float* __restrict first = chunk.firstStage[slot].data();
+    float* __restrict first = stretch.firstStage[slot].data();
     for (std::size_t n = 0; n < count; ++n)
     {
         const float shaped = (curve[n] - tanhBias[n]) * firstNormaliser[n];
@@ -93,13 +93,13 @@ constexpr float detectorFloorDb = -96.0f;
     }
 }
 
-[[gnu::flatten]] void detectorLevel(SignalChainStretch& chunk, const SignalChainBlock&, std::size_t slot) noexcept
+[[gnu::flatten]] void detectorLevel(SignalChainStretch& stretch, const SignalChainBlock&, std::size_t slot) noexcept
 {
-    const auto count = static_cast<std::size_t>(chunk.count);
-    float* __restrict rms = chunk.rmsLevel[slot].data();
+    const auto count = static_cast<std::size_t>(stretch.count);
+    float* __restrict rms = stretch.rmsLevel[slot].data();
     VectorMath::sqrt(rms, rms, count);
-    const float* __restrict peak = chunk.envelopeLevel[slot].data();
-    float* __restrict level = chunk.level[slot].data();
+    const float* __restrict peak = stretch.envelopeLevel[slot].data();
+    float* __restrict level = stretch.level[slot].data();
     for (std::size_t n = 0; n < count; ++n)
     {
         // A level that is not finite (a detector memory overflowed) reads as 0.
@@ -109,13 +109,13 @@ constexpr float detectorFloorDb = -96.0f;
 
 // Stereo link and the soft-knee target (the louder channel's level is in work[0]); no sample depends
 // on another here.
-[[gnu::flatten]] void gainTarget(SignalChainStretch& chunk, const SignalChainBlock& block, std::size_t slot) noexcept
+[[gnu::flatten]] void gainTarget(SignalChainStretch& stretch, const SignalChainBlock& block, std::size_t slot) noexcept
 {
-    const auto count = static_cast<std::size_t>(chunk.count);
+    const auto count = static_cast<std::size_t>(stretch.count);
     const float link = block.stereoLinkAmount, thresholdDb = block.thresholdDb, kneeSlope = block.kneeSlope;
-    const float* __restrict maxLevel = chunk.work[0].data();
-    const float* __restrict level = chunk.level[slot].data();
-    float* __restrict target = chunk.target[slot].data();
+    const float* __restrict maxLevel = stretch.work[0].data();
+    const float* __restrict level = stretch.level[slot].data();
+    float* __restrict target = stretch.target[slot].data();
     for (std::size_t n = 0; n < count; ++n)
         target[n] = (maxLevel[n] - level[n]) * link + level[n] + levelOffset;
     VectorMath::gainToDecibels(target, target, count, detectorFloorDb);
@@ -123,25 +123,25 @@ constexpr float detectorFloorDb = -96.0f;
         target[n] = softKneeGainReduction(target[n], thresholdDb, kneeSlope);
 }
 
-[[gnu::flatten]] void colourAmount(SignalChainStretch& chunk, const SignalChainBlock&, std::size_t slot) noexcept
+[[gnu::flatten]] void colourAmount(SignalChainStretch& stretch, const SignalChainBlock&, std::size_t slot) noexcept
 {
-    const auto count = static_cast<std::size_t>(chunk.count);
-    const float* __restrict reduction = chunk.reduction[slot].data();
-    float* __restrict g = chunk.colourAmount[slot].data();
+    const auto count = static_cast<std::size_t>(stretch.count);
+    const float* __restrict reduction = stretch.reduction[slot].data();
+    float* __restrict g = stretch.colourAmount[slot].data();
     for (std::size_t n = 0; n < count; ++n)
         g[n] = clamp01(reduction[n] / 18.0f);
 }
 
-[[gnu::flatten]] void gainReduction(SignalChainStretch& chunk, const SignalChainBlock&, std::size_t slot) noexcept
+[[gnu::flatten]] void gainReduction(SignalChainStretch& stretch, const SignalChainBlock&, std::size_t slot) noexcept
 {
     // The reduction and, with auto gain, a third of it given back.
-    const auto& c = chunk.controls;
-    const auto count = static_cast<std::size_t>(chunk.count);
-    const float* __restrict reduction = chunk.reduction[slot].data();
-    const float* __restrict first = chunk.firstStage[slot].data();
+    const auto& c = stretch.controls;
+    const auto count = static_cast<std::size_t>(stretch.count);
+    const float* __restrict reduction = stretch.reduction[slot].data();
+    const float* __restrict first = stretch.firstStage[slot].data();
     const float* __restrict autoGain = c.autoGain.data();
-    float* __restrict y = chunk.wet[slot].data();
-    float* __restrict gain = chunk.work[0].data();
+    float* __restrict y = stretch.wet[slot].data();
+    float* __restrict gain = stretch.work[0].data();
     for (std::size_t n = 0; n < count; ++n)
         gain[n] = -reduction[n];
     VectorMath::decibelsToGain(gain, gain, count);
@@ -160,15 +160,15 @@ constexpr float detectorFloorDb = -96.0f;
     }
 }
 
-[[gnu::flatten]] void transformer(SignalChainStretch& chunk, const SignalChainBlock&, std::size_t slot) noexcept
+[[gnu::flatten]] void transformer(SignalChainStretch& stretch, const SignalChainBlock&, std::size_t slot) noexcept
 {
-    const auto& c = chunk.controls;
-    const auto count = static_cast<std::size_t>(chunk.count);
-    const float* __restrict g = chunk.colourAmount[slot].data();
-    const float* __restrict lowpassed = chunk.lowpassed[slot].data();
+    const auto& c = stretch.controls;
+    const auto count = static_cast<std::size_t>(stretch.count);
+    const float* __restrict g = stretch.colourAmount[slot].data();
+    const float* __restrict lowpassed = stretch.lowpassed[slot].data();
     const float* __restrict amount = c.transformer.data();
-    float* __restrict y = chunk.wet[slot].data();
-    float* __restrict curve = chunk.work[1].data();
+    float* __restrict y = stretch.wet[slot].data();
+    float* __restrict curve = stretch.work[1].data();
 
     // Fully off, a non-zero sample passes as it is (a zero still takes the crossfade's exact sum).
     int zeros = 0;
@@ -189,21 +189,21 @@ constexpr float detectorFloorDb = -96.0f;
     }
 }
 
-[[gnu::flatten]] void secondTubeStage(SignalChainStretch& chunk, const SignalChainBlock& block,
+[[gnu::flatten]] void secondTubeStage(SignalChainStretch& stretch, const SignalChainBlock& block,
                                       std::size_t slot) noexcept
 {
     // Driven harder as the gain reduction grows, then brought back to level and compensated.
-    const auto& c = chunk.controls;
-    const auto count = static_cast<std::size_t>(chunk.count);
-    const float* __restrict g = chunk.colourAmount[slot].data();
+    const auto& c = stretch.controls;
+    const auto count = static_cast<std::size_t>(stretch.count);
+    const float* __restrict g = stretch.colourAmount[slot].data();
     const float* __restrict driveScale = c.driveScale.data();
     const float* __restrict bias = c.bias.data();
     const float* __restrict tanhBias = c.tanhBias.data();
     const float* __restrict amount = c.amount.data();
-    float* __restrict y = chunk.wet[slot].data();
-    float* __restrict pre = chunk.work[0].data();
-    float* __restrict k = chunk.work[1].data();
-    float* __restrict curve = chunk.work[2].data();
+    float* __restrict y = stretch.wet[slot].data();
+    float* __restrict pre = stretch.work[0].data();
+    float* __restrict k = stretch.work[1].data();
+    float* __restrict curve = stretch.work[2].data();
     const float stage2Drive = block.stage2Drive, drive = block.driveAmount, compensation = block.compensationGain;
     for (std::size_t n = 0; n < count; ++n)
     {
@@ -222,12 +222,12 @@ constexpr float detectorFloorDb = -96.0f;
     }
 }
 
-[[gnu::flatten]] void softClipper(SignalChainStretch& chunk, const SignalChainBlock&, std::size_t slot) noexcept
+[[gnu::flatten]] void softClipper(SignalChainStretch& stretch, const SignalChainBlock&, std::size_t slot) noexcept
 {
     // Crossfaded in by its switch; fully off, its crossfade adds an exact zero.
-    const auto& c = chunk.controls;
-    const auto count = static_cast<std::size_t>(chunk.count);
-    float* __restrict y = chunk.wet[slot].data();
+    const auto& c = stretch.controls;
+    const auto count = static_cast<std::size_t>(stretch.count);
+    float* __restrict y = stretch.wet[slot].data();
     if (!c.anySoftClipper)
     {
         for (std::size_t n = 0; n < count; ++n)
@@ -235,7 +235,7 @@ constexpr float detectorFloorDb = -96.0f;
         return;
     }
     const float* __restrict amount = c.softClipper.data();
-    float* __restrict curve = chunk.work[0].data();
+    float* __restrict curve = stretch.work[0].data();
     for (std::size_t n = 0; n < count; ++n)
         curve[n] = y[n] * 1.16f;
     VectorMath::tanh(curve, curve, count);
@@ -247,14 +247,14 @@ constexpr float detectorFloorDb = -96.0f;
     }
 }
 
-[[gnu::flatten]] void outputStage(SignalChainStretch& chunk, const SignalChainBlock& block, std::size_t slot) noexcept
+[[gnu::flatten]] void outputStage(SignalChainStretch& stretch, const SignalChainBlock& block, std::size_t slot) noexcept
 {
-    const auto count = static_cast<std::size_t>(chunk.count);
-    const float* __restrict power = chunk.controls.power.data();
+    const auto count = static_cast<std::size_t>(stretch.count);
+    const float* __restrict power = stretch.controls.power.data();
     const float mix = block.mixAmount, outputGain = block.outputGain;
-    float* __restrict output = chunk.buffer[slot];
-    const float* __restrict blocked = chunk.wet[slot].data();
-    const float* __restrict dry = chunk.dry[slot].data();
+    float* __restrict output = stretch.buffer[slot];
+    const float* __restrict blocked = stretch.wet[slot].data();
+    const float* __restrict dry = stretch.dry[slot].data();
     for (std::size_t n = 0; n < count; ++n)
     {
         const float mixed = ((blocked[n] - dry[n]) * mix + dry[n]) * outputGain;
@@ -263,7 +263,7 @@ constexpr float detectorFloorDb = -96.0f;
         const float out = finiteOrZero((mixed - dry[n]) * power[n] + dry[n]);
         output[n] = power[n] == 0.0f ? output[n] : out;
     }
-    trackPeak(chunk.outputMaximum[slot], output, count);
+    trackPeak(stretch.outputMaximum[slot], output, count);
 }
 
 constexpr SimdKernels::Stages makeTable() noexcept
