@@ -119,10 +119,25 @@ private:
     std::array<std::atomic<float>, 2> outputPeak{};
 
     // The chain works on the members above.
-    SignalChain signalChain{{currentSampleRate, envelope, meanSquare, gainReductionDb, hpfPrevInput, hpfPrevOutput,
-                             transformerLowpass, dcPrevInput, dcPrevOutput, powerSmoother, tubeCharacterSmoother,
-                             sidechainOnSmoother, externalSidechainSmoother, autoGainSmoother, autoReleaseSmoother,
-                             transformerSmoother, softClipperSmoother, inputPeak, outputPeak},
+    SignalChain signalChain{{.currentSampleRate = currentSampleRate,
+                             .envelope = envelope,
+                             .meanSquare = meanSquare,
+                             .gainReductionDb = gainReductionDb,
+                             .hpfPrevInput = hpfPrevInput,
+                             .hpfPrevOutput = hpfPrevOutput,
+                             .transformerLowpass = transformerLowpass,
+                             .dcPrevInput = dcPrevInput,
+                             .dcPrevOutput = dcPrevOutput,
+                             .powerSmoother = powerSmoother,
+                             .tubeCharacterSmoother = tubeCharacterSmoother,
+                             .sidechainOnSmoother = sidechainOnSmoother,
+                             .externalSidechainSmoother = externalSidechainSmoother,
+                             .autoGainSmoother = autoGainSmoother,
+                             .autoReleaseSmoother = autoReleaseSmoother,
+                             .transformerSmoother = transformerSmoother,
+                             .softClipperSmoother = softClipperSmoother,
+                             .inputPeak = inputPeak,
+                             .outputPeak = outputPeak},
                             valueTreeState};
 
 public:
