@@ -9,6 +9,30 @@
 #include <cstring>
 #include <limits>
 
+// The chain's stages in signal order, and the function that runs each. Once per block,
+// readBlockSettings reads the parameters; then every stretch of up to 128 samples goes through:
+//
+//   stage                                                 run by
+//   smoothed switches and character, tube tables          prepareStretchControls
+//   input gain, dry copy, input meter, first tube stage   stages.inputStage (from runInputStage)
+//   detector input (the programme or the external key)    runDetector, readSidechain
+//   detector high-pass, rectifier, peak and RMS           followDetector
+//   detector level                                        stages.detectorLevel
+//   stereo link and soft knee: the target reduction       stages.gainTarget (from runGainComputer)
+//   attack and (auto) release of the gain reduction       followGainReduction
+//   colour amount (how hard the reduction drives colour)  stages.colourAmount
+//   gain reduction and auto gain, applied                 stages.gainReduction (from runColourStages)
+//   transformer low-pass                                  followTransformerLowpass
+//   transformer saturation                                stages.transformer
+//   second tube stage                                     stages.secondTubeStage
+//   soft clipper                                          stages.softClipper
+//   DC blocker                                            followDcBlocker (from runOutputStage)
+//   mix, output gain, power crossfade, output meter       stages.outputStage
+//
+// and after the last stretch, publishPeaks publishes the block's meter peaks. The stages.*
+// functions work on every sample of the stretch at once (SignalChainStages.h, built per instruction
+// set); the others carry a recursion from sample to sample and run here.
+
 namespace
 {
 using namespace SignalChainArithmetic;
