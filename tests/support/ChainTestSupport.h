@@ -50,6 +50,28 @@ inline std::vector<NamedMathsPath> mathsPaths()
     return paths;
 }
 
+// Every switch on: besides those on by default (power, detector filter, soft clipper), the external key,
+// auto gain, auto release and the transformer; the hottest tube character and a threshold that
+// programme crosses. Tests drive it harder with `with`.
+inline ChainSettings everySwitchOn()
+{
+    ChainSettings s;
+    s.threshold = -30.0f;
+    s.tubeCharacter = 3.0f;
+    s.externalSidechain = 1.0f;
+    s.autoGain = 1.0f;
+    s.autoRelease = 1.0f;
+    s.transformer = 1.0f;
+    return s;
+}
+
+// A copy of settings with a change made.
+inline ChainSettings with(ChainSettings s, const std::function<void(ChainSettings&)>& change)
+{
+    change(s);
+    return s;
+}
+
 inline void setRaw(K27CompressorAudioProcessor& processor, const char* id, float raw)
 {
     auto* param = processor.valueTreeState.getParameter(id);

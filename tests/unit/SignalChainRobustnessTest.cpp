@@ -10,18 +10,6 @@ using namespace chaintest;
 
 namespace
 {
-ChainSettings everythingOn()
-{
-    ChainSettings s;
-    s.threshold = -30.0f;
-    s.tubeCharacter = 3.0f;
-    s.externalSidechain = 1.0f;
-    s.autoGain = 1.0f;
-    s.autoRelease = 1.0f;
-    s.transformer = 1.0f;
-    return s;
-}
-
 bool sameBits(const std::vector<float>& a, const std::vector<float>& b)
 {
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
@@ -77,10 +65,10 @@ TEST(SignalChainRobustness, ABadSampleCostsOnlyThatSample)
     ChainSettings hardOnATone;
     hardOnATone.threshold = -40.0f;
     hardOnATone.ratio = 10.0f;
-    ChainSettings everythingAt36 = everythingOn();
+    ChainSettings everythingAt36 = everySwitchOn();
     everythingAt36.input = 36.0f;
     const Setting settings[] = {{"tone at threshold -40 dB, ratio 10", hardOnATone, true},
-                                {"programme, every switch on", everythingOn(), false},
+                                {"programme, every switch on", everySwitchOn(), false},
                                 {"programme, every switch on, input +36 dB", everythingAt36, false}};
     constexpr double rate = 48000.0;
     constexpr int length = 48000, badAt = 24012; // at a crest of the tone
@@ -178,7 +166,7 @@ TEST(SignalChainRobustness, PowerOffWritesTheInputBitForBit)
         SCOPED_TRACE(c.name);
         K27CompressorAudioProcessor processor;
         ASSERT_TRUE(setLayout(processor, c.numMain, c.numSidechain));
-        auto settings = everythingOn();
+        auto settings = everySwitchOn();
         settings.input = 36.0f;
         settings.power = c.offFromTheStart ? 0.0f : 1.0f;
         apply(processor, settings);
@@ -235,7 +223,7 @@ TEST(SignalChainRobustness, BlockSizesDoNotChangeTheOutput)
         apply(processor, ChainSettings{});
         processor.prepareToPlay(rate, 64);
         // Changed after preparing, so that every switch is still ramping when the stream starts.
-        apply(processor, everythingOn());
+        apply(processor, everySwitchOn());
 
         Channels main{programme(length, rate, 1, 0.7f), programme(length, rate, 2, 0.7f)};
         const Channels sidechain{programme(length, rate, 3, 0.7f), programme(length, rate, 4, 0.7f)};
@@ -258,7 +246,7 @@ TEST(SignalChainRobustness, EmptyAndShortBuffers)
     {
         auto p = std::make_unique<K27CompressorAudioProcessor>();
         EXPECT_TRUE(setLayout(*p, 2, numSidechain));
-        apply(*p, everythingOn());
+        apply(*p, everySwitchOn());
         p->prepareToPlay(rate, 512);
         return p;
     };
@@ -317,8 +305,8 @@ TEST(SignalChainRobustness, PrepareStartsTheChainAfreshButKeepsTheMeters)
     process(used, history, sidechain, {512});
 
     // Settings changed just before preparing again are taken as they are, without a fade.
-    apply(used, everythingOn());
-    apply(fresh, everythingOn());
+    apply(used, everySwitchOn());
+    apply(fresh, everySwitchOn());
     const std::array<float, 4> meters{used.getInputPeak(0), used.getInputPeak(1), used.getOutputPeak(0),
                                       used.getOutputPeak(1)};
     used.prepareToPlay(rate, 512);
@@ -366,7 +354,7 @@ TEST(SignalChainRobustness, ProcessingDoesNotAllocate)
         int allocations = 0;
         for (int round = 0; round < 3; ++round)
         {
-            apply(processor, round == 1 ? everythingOn() : ChainSettings{});
+            apply(processor, round == 1 ? everySwitchOn() : ChainSettings{});
             for (auto& buffer : buffers)
             {
                 const AllocationCounter counter;
@@ -390,7 +378,7 @@ TEST(SignalChainRobustness, NotANumberSampleRateFallsBackLikeRateZero)
         ASSERT_TRUE(setLayout(processor, 2, 2));
         apply(processor, ChainSettings{});
         processor.prepareToPlay(rate, 512);
-        apply(processor, everythingOn());
+        apply(processor, everySwitchOn());
         Channels main{programme(4000, 48000.0, 1, 0.7f), programme(4000, 48000.0, 2, 0.7f)};
         const Channels sidechain{programme(4000, 48000.0, 3, 0.7f), programme(4000, 48000.0, 4, 0.7f)};
         process(processor, main, sidechain, {512});
@@ -410,7 +398,7 @@ TEST(SignalChainRobustness, NotANumberParameterValuesReadAsTheLastFiniteValue)
 {
     constexpr double rate = 48000.0;
     constexpr int length = 24 * 512;
-    ChainSettings settings = everythingOn();
+    ChainSettings settings = everySwitchOn();
     settings.threshold = -34.0f;
     settings.ratio = 6.0f;
     settings.mix = 80.0f;

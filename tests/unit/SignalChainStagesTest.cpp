@@ -27,20 +27,11 @@ struct StagesCase
     ChainSettings then; // from a third of the way through, so that every switch also ramps
 };
 
-ChainSettings everySwitchOn()
+// Every switch on, driven hard and mixed with the dry signal.
+ChainSettings everySwitchOnHard()
 {
-    ChainSettings s;
-    s.input = 12.0f;
-    s.threshold = -34.0f;
-    s.ratio = 8.0f;
-    s.tubeDrive = 100.0f;
-    s.tubeCharacter = 3.0f;
-    s.mix = 85.0f;
-    s.externalSidechain = 1.0f;
-    s.autoGain = 1.0f;
-    s.autoRelease = 1.0f;
-    s.transformer = 1.0f;
-    return s;
+    return with(everySwitchOn(), [](auto& s)
+                { s.input = 12.0f, s.threshold = -34.0f, s.ratio = 8.0f, s.tubeDrive = 100.0f, s.mix = 85.0f; });
 }
 
 struct Rendered
@@ -89,17 +80,17 @@ TEST(SignalChainStages, Avx2StagesGiveTheBaselineBits)
     ChainSettings externalKey;
     externalKey.threshold = -30.0f;
     externalKey.externalSidechain = 1.0f;
-    ChainSettings everyOther = everySwitchOn();
+    ChainSettings everyOther = everySwitchOnHard();
     everyOther.sidechainOn = 0.0f, everyOther.softClipper = 0.0f, everyOther.tubeCharacter = 1.0f;
     everyOther.power = 0.0f;
     const StagesCase cases[] = {
         {"defaults, stereo", 2, 0, defaults, defaults},
-        {"every switch on, stereo sidechain", 2, 2, everySwitchOn(), everySwitchOn()},
+        {"every switch on, stereo sidechain", 2, 2, everySwitchOnHard(), everySwitchOnHard()},
         {"defaults, mono", 1, 0, defaults, defaults},
         {"external key, mono main with stereo sidechain", 1, 2, externalKey, externalKey},
-        {"every switch on, stereo main with mono sidechain", 2, 1, everySwitchOn(), everySwitchOn()},
+        {"every switch on, stereo main with mono sidechain", 2, 1, everySwitchOnHard(), everySwitchOnHard()},
         {"switches toggled and power off", 2, 2, defaults, everyOther},
-        {"switched on from defaults, mono", 1, 1, defaults, everySwitchOn()},
+        {"switched on from defaults, mono", 1, 1, defaults, everySwitchOnHard()},
     };
     constexpr int length = 48000;
     const Channels programmeIn{programme(length, 48000.0, 1, 1.0f), programme(length, 48000.0, 2, 1.0f)};

@@ -20,25 +20,10 @@ struct ComparisonCase
     int switchBlock;
 };
 
+// Every switch on, driven hard.
 ChainSettings heavy()
 {
-    ChainSettings s;
-    s.input = 12.0f;
-    s.threshold = -30.0f;
-    s.ratio = 8.0f;
-    s.tubeDrive = 100.0f;
-    s.tubeCharacter = 3.0f;
-    s.externalSidechain = 1.0f;
-    s.autoGain = 1.0f;
-    s.autoRelease = 1.0f;
-    s.transformer = 1.0f;
-    return s;
-}
-
-ChainSettings with(ChainSettings s, const std::function<void(ChainSettings&)>& change)
-{
-    change(s);
-    return s;
+    return with(everySwitchOn(), [](auto& s) { s.input = 12.0f, s.ratio = 8.0f, s.tubeDrive = 100.0f; });
 }
 
 struct RunResult
@@ -603,16 +588,8 @@ TEST(SignalChain, VectorMathsStayWithTheStandardFunctions)
         ChainSettings settings;
         int numSidechain;
     };
-    ChainSettings everything;
-    everything.threshold = -34.0f;
-    everything.ratio = 8.0f;
-    everything.tubeDrive = 80.0f;
-    everything.tubeCharacter = 3.0f;
-    everything.mix = 85.0f;
-    everything.externalSidechain = 1.0f;
-    everything.autoGain = 1.0f;
-    everything.autoRelease = 1.0f;
-    everything.transformer = 1.0f;
+    const auto everything = with(everySwitchOn(), [](auto& s)
+                                 { s.threshold = -34.0f, s.ratio = 8.0f, s.tubeDrive = 80.0f, s.mix = 85.0f; });
     const MathsCase cases[] = {
         {"defaults", ChainSettings{}, 0},
         {"every switch on, stereo sidechain", everything, 2},
