@@ -40,3 +40,12 @@ function(k27_add_simd_kernels instructionSet)
                          "-DALLOWED=${ARG_ALLOWED}" -P "${PROJECT_SOURCE_DIR}/cmake/K27CheckIsolatedObject.cmake")
     endif()
 endfunction()
+
+# The test hooks on the tables (which maths path and which build of the stages the chain uses, and the
+# standard library's maths as a scalar reference): linked into the tests and tools, never into the plug-in.
+if(K27_BUILD_TESTS OR K27_BUILD_TOOLS)
+    add_library(K27SimdPaths STATIC "${PROJECT_SOURCE_DIR}/tests/support/SimdPaths.cpp")
+    target_include_directories(K27SimdPaths PRIVATE "${PROJECT_SOURCE_DIR}/tests")
+    target_link_libraries(K27SimdPaths PUBLIC K27Engine)
+    target_compile_options(K27SimdPaths PRIVATE ${K27_WARNINGS})
+endif()

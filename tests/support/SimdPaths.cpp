@@ -65,6 +65,11 @@ const SimdKernels& tableFor(SimdPaths::Maths maths, bool baselineStages) noexcep
 }
 } // namespace
 
+void SimdKernels::replaceActive(const SimdKernels* replacement) noexcept
+{
+    inUse.store(replacement != nullptr ? replacement : &processorsChoice(), std::memory_order_relaxed);
+}
+
 namespace SimdPaths
 {
 bool isSupported(Maths maths) noexcept

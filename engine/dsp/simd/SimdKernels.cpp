@@ -14,16 +14,9 @@ bool osSavesAvxState() noexcept
     __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
     return (low & 0x6u) == 0x6u;
 }
-
-// Chosen on first use; a relaxed atomic (constant-initialised) so that whichever thread calls first
-// may choose, without a lock and whatever the order of static initialisation.
-std::atomic<const SimdKernels*> inUse{nullptr};
-
-const SimdKernels& processorsChoice() noexcept
-{
-    return SimdKernels::processorRunsAvx2() ? SimdKernels::avx2() : SimdKernels::baseline();
-}
 } // namespace
+
+std::atomic<const SimdKernels*> SimdKernels::inUse{nullptr};
 
 bool SimdKernels::processorRunsAvx2() noexcept
 {
@@ -54,9 +47,9 @@ const SimdKernels& SimdKernels::active() noexcept
     return *kernels;
 }
 
-void SimdKernels::replaceActive(const SimdKernels* replacement) noexcept
+const SimdKernels& SimdKernels::processorsChoice() noexcept
 {
-    inUse.store(replacement != nullptr ? replacement : &processorsChoice(), std::memory_order_relaxed);
+    return processorRunsAvx2() ? avx2() : baseline();
 }
 
 namespace

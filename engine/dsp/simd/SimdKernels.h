@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 
 struct SignalChainBlock;
@@ -60,6 +61,14 @@ struct SimdKernels
     static const SimdKernels& active() noexcept;
     // For tests and benchmarks: makes the chain use another table from now on, in every thread;
     // nullptr goes back to the processor check's choice. The table must outlive its use, and the
-    // processor must run its code.
+    // processor must run its code. Defined with the test hooks (tests/support/SimdPaths.cpp), which
+    // the tests and tools link and the plug-in does not.
     static void replaceActive(const SimdKernels* replacement) noexcept;
+
+private:
+    static const SimdKernels& processorsChoice() noexcept;
+
+    // The table in use, chosen on first use: a relaxed atomic (constant-initialised) so that whichever
+    // thread calls first may choose, without a lock and whatever the order of static initialisation.
+    static std::atomic<const SimdKernels*> inUse;
 };
