@@ -40,9 +40,26 @@ constexpr float largestUsableSample = 1.0e18f;
     return x < lower ? lower : (upper < x ? upper : x);
 }
 
-// A tube stage's curve: the slope k of its tanh, the weight it is mixed in with and the normaliser
-// that brings it back to level, for a drive (limited to 0..1.65), the colour amount (how far the gain
-// reduction drives the colour stages, 0 to 1) and the tube character's drive scale and amount.
+// A tube stage's curve, tanh(k x + bias): its slope k, the weight it is mixed in with and the
+// normaliser that brings it back to level. Slope and weight grow with the drive (limited to 0..1.65)
+// and the colour amount (how far the gain reduction drives the colour stages, 0 to 1), scaled by the
+// tube character's drive scale and amount.
+[[gnu::always_inline]] inline float tubeSlope(float drive, float colourAmount, float driveScale)
+{
+    return (colourAmount * 1.2f + 2.3f) * limit(0.0f, 1.65f, drive) * driveScale + 1.0f;
+}
+
+[[gnu::always_inline]] inline float tubeWeight(float drive, float colourAmount, float amount)
+{
+    return limit(0.0f, 0.9f, ((limit(0.0f, 1.65f, drive) * 0.92f + 0.4f) + colourAmount * 0.22f) * amount);
+}
+
+[[gnu::always_inline]] inline float tubeNormaliser(float slope)
+{
+    return 1.0f / ((slope - 1.0f) * 0.14f + 1.0f);
+}
+
+// The three together, for a stage whose curve holds for a whole stretch.
 struct TubeCurve
 {
     float k = 1.0f;
@@ -52,11 +69,10 @@ struct TubeCurve
 
 [[gnu::always_inline]] inline TubeCurve tubeCurve(float drive, float colourAmount, float driveScale, float amount)
 {
-    const float e = limit(0.0f, 1.65f, drive);
     TubeCurve curve;
-    curve.k = (colourAmount * 1.2f + 2.3f) * e * driveScale + 1.0f;
-    curve.weight = limit(0.0f, 0.9f, ((e * 0.92f + 0.4f) + colourAmount * 0.22f) * amount);
-    curve.normaliser = 1.0f / ((curve.k - 1.0f) * 0.14f + 1.0f);
+    curve.k = tubeSlope(drive, colourAmount, driveScale);
+    curve.weight = tubeWeight(drive, colourAmount, amount);
+    curve.normaliser = tubeNormaliser(curve.k);
     return curve;
 }
 } // namespace

@@ -208,7 +208,7 @@ constexpr float detectorFloorDb = -96.0f;
     for (std::size_t n = 0; n < count; ++n)
     {
         pre[n] = (g[n] * 0.5f + 0.36f) * drive + 1.0f;
-        k[n] = tubeCurve(stage2Drive, g[n], driveScale[n], amount[n]).k;
+        k[n] = tubeSlope(stage2Drive, g[n], driveScale[n]);
     }
     for (std::size_t n = 0; n < count; ++n)
         curve[n] = k[n] * (y[n] * pre[n]) + bias[n];
@@ -216,9 +216,8 @@ constexpr float detectorFloorDb = -96.0f;
     for (std::size_t n = 0; n < count; ++n)
     {
         const float x = y[n] * pre[n];
-        const TubeCurve tube = tubeCurve(stage2Drive, g[n], driveScale[n], amount[n]);
-        const float shaped = (curve[n] - tanhBias[n]) * tube.normaliser;
-        y[n] = ((shaped - x) * tube.weight + x) / pre[n] * compensation;
+        const float shaped = (curve[n] - tanhBias[n]) * tubeNormaliser(k[n]);
+        y[n] = ((shaped - x) * tubeWeight(stage2Drive, g[n], amount[n]) + x) / pre[n] * compensation;
     }
 }
 
