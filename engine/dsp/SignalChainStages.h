@@ -1,9 +1,10 @@
 #pragma once
 
 // The signal chain's element-wise stages, shared by the per-instruction-set source files
-// (engine/dsp/simd/SimdKernels*.cpp). Include it only from those: everything here has internal linkage, and each stage
-// is flattened so that it makes no call to an out-of-line inline function that another source file, built for another
-// instruction set, might also define. The stretch's arrays never overlap each other or the buffer.
+// (engine/dsp/simd/SimdKernels*.cpp). Include it only from those: everything here has internal
+// linkage, and each stage is flattened so that it makes no call to an out-of-line inline function
+// that another source file, built for another instruction set, might also define. The stretch's
+// arrays never overlap each other or the buffer.
 
 #include <algorithm>
 #include <array>

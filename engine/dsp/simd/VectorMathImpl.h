@@ -1,8 +1,9 @@
 #pragma once
 
-// The vector maths' code, shared by the per-instruction-set source files (SimdKernels*.cpp). Include it only from
-// those: everything here has internal linkage, and each kernel is flattened so that it makes no call to an out-of-line
-// inline function that another source file, built for another instruction set, might also define.
+// The vector maths' code, shared by the per-instruction-set source files (SimdKernels*.cpp).
+// Include it only from those: everything here has internal linkage, and each kernel is flattened so
+// that it makes no call to an out-of-line inline function that another source file, built for
+// another instruction set, might also define.
 
 #include <cstring>
 
