@@ -13,7 +13,8 @@
 # the object would keep out-of-line copies of the libraries' plain inline functions (constants, bit
 # casts), which the linker may then pick for the baseline code as well. A test then checks, in every
 # build type, that the object defines no global symbol but those ALLOWED matches (demangled), and its
-# symbols stay inside the plug-in (hidden visibility).
+# symbols stay inside the plug-in (hidden visibility). Such objects also get K27_WIDE_VECTOR_OPTIONS, the
+# platform's options for vectors wider than its stack alignment (K27Windows.cmake).
 function(k27_add_simd_kernels instructionSet)
     cmake_parse_arguments(PARSE_ARGV 1 ARG "" "ALLOWED" "FLAGS")
     set(source "${PROJECT_SOURCE_DIR}/engine/dsp/simd/SimdKernels${instructionSet}.cpp")
@@ -29,9 +30,9 @@ function(k27_add_simd_kernels instructionSet)
                                                CXX_VISIBILITY_PRESET hidden
                                                VISIBILITY_INLINES_HIDDEN ON)
     target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}")
-    target_include_directories(${target} SYSTEM PRIVATE ${xsimd_INCLUDE_DIRS})
-    target_compile_options(${target} PRIVATE ${K27_WARNINGS} ${ARG_FLAGS} -fno-trapping-math
-                                             $<$<CONFIG:Debug>:-O2>)
+    target_include_directories(${target} SYSTEM PRIVATE ${K27_XSIMD_INCLUDE_DIR})
+    target_compile_options(${target} PRIVATE ${K27_WARNINGS} ${ARG_FLAGS} ${K27_WIDE_VECTOR_OPTIONS}
+                                             -fno-trapping-math $<$<CONFIG:Debug>:-O2>)
     target_sources(K27Compressor PRIVATE $<TARGET_OBJECTS:${target}>)
 
     if(K27_BUILD_TESTS)
