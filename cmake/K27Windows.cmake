@@ -15,6 +15,8 @@ endif()
 # "-static" makes every library the linker looks up by name (the runtime's, zlib's) the static one;
 # the Windows system libraries stay import libraries, as MinGW ships them only as such.
 add_link_options(-static)
+# The shipped DLL carries no symbol table (about a third of its size); the module exports stay.
+add_link_options($<$<CONFIG:Release>:-s>)
 include_directories(SYSTEM "${K27_WINDOWS_DEPS}/include")
 link_libraries("${K27_WINDOWS_DEPS}/lib/libpng16.a" "${K27_WINDOWS_DEPS}/lib/libjpeg.a")
 
@@ -26,3 +28,10 @@ add_compile_definitions(UNICODE _UNICODE)
 # for a wider instruction set (k27_add_simd_kernels) as its unaligned form, which costs nothing on
 # aligned data (checked by a test over their code).
 set(K27_WIDE_VECTOR_OPTIONS -Wa,-muse-unaligned-vector-move)
+
+# Built programs (tests, test discovery, tools) run under Wine in a prefix of the build folder's own.
+# Under Wine this machine's files are on drive Z:.
+set(K27_WINE_PREFIX "${CMAKE_BINARY_DIR}/wine-prefix" CACHE PATH "Wine prefix for running the built programs")
+set(K27_WINE_RUNNER "${CMAKE_CURRENT_LIST_DIR}/../tools/wine-run.sh" "${K27_WINE_PREFIX}")
+set(CMAKE_CROSSCOMPILING_EMULATOR ${K27_WINE_RUNNER})
+set(K27_HOST_PATH_PREFIX "Z:")

@@ -4,6 +4,8 @@
 #   tools/k27.sh test      install build dependencies, build everything, run the whole test suite
 #   tools/k27.sh asan      the test suite built with AddressSanitizer and UndefinedBehaviorSanitizer
 #   tools/k27.sh tsan      the test suite built with ThreadSanitizer (any report fails the test)
+#   tools/k27.sh windows   the Windows x64 VST3 bundle and a zip of it, cross-built with MinGW-w64; prints
+#                          the bundle's path last
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -16,9 +18,15 @@ packages=(build-essential cmake ninja-build pkg-config ccache juce-modules-sourc
           libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev libxinerama-dev
           libxcursor-dev libxcomposite-dev libxext-dev libpng-dev libjpeg-dev zlib1g-dev)
 
-install_dependencies() {
+# The Windows build: Debian's MinGW-w64 cross compiler (POSIX-threads variant), its static zlib, Wine to
+# run the Windows tests and tools, and dpkg-dev to unpack the Debian sources of libpng and libjpeg
+# (tools/windows-deps.sh).
+windows_packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-tools
+                  libz-mingw-w64-dev wine wine64 dpkg-dev)
+
+install_dependencies() { # package names...
     local missing=()
-    for p in "${packages[@]}"; do
+    for p in "$@"; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
     done
     [ ${#missing[@]} -eq 0 ] && return 0
@@ -27,6 +35,16 @@ install_dependencies() {
     echo "Installing: ${missing[*]}"
     $sudo apt-get update -qq
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+# Configures and builds the Windows build in build-dir, with the static image libraries built once into
+# build/windows-deps and the compiler behind ccache like the Linux one.
+configure_and_build_windows() { # build-dir, extra cmake args...
+    local dir="$1"; shift
+    bash "$root/tools/windows-deps.sh" "$root/build/windows-deps"
+    configure_and_build "$dir" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/MinGW-w64-x86_64.cmake" \
+        -DJUCE_DIR=/usr/lib/x86_64-linux-gnu/cmake/JUCE-7.0.5 -Dxsimd_DIR=/usr/lib/x86_64-linux-gnu/cmake/xsimd \
+        -DK27_WINDOWS_DEPS="$root/build/windows-deps" -DCMAKE_BUILD_TYPE=Release "$@"
 }
 
 configure_and_build() { # build-dir, extra cmake args...
@@ -47,7 +65,7 @@ run_tests() { # build-dir
 
 case "${1:-}" in
 install)
-    install_dependencies
+    install_dependencies "${packages[@]}"
     configure_and_build "$root/build/release" -DCMAKE_BUILD_TYPE=Release -DK27_BUILD_TESTS=OFF -DK27_BUILD_TOOLS=OFF
     mkdir -p "$HOME/.vst3"
     rm -rf "$HOME/.vst3/K27 Compressor.vst3"
@@ -55,22 +73,36 @@ install)
     echo "Installed: $HOME/.vst3/K27 Compressor.vst3"
     ;;
 test)
-    install_dependencies
+    install_dependencies "${packages[@]}" "${windows_packages[@]}"
     configure_and_build "$root/build/test" -DCMAKE_BUILD_TYPE=Release
     run_tests "$root/build/test"
+    # The Windows build's tests run under Wine; the sound is compared with the Linux benchmark's.
+    configure_and_build_windows "$root/build/windows-test" -DK27_LINUX_BENCHMARK="$root/build/test/tools/k27_benchmark"
+    run_tests "$root/build/windows-test"
     ;;
 asan)
-    install_dependencies
+    install_dependencies "${packages[@]}"
     configure_and_build "$root/build/asan" -DK27_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
     ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 run_tests "$root/build/asan"
     ;;
 tsan)
-    install_dependencies
+    install_dependencies "${packages[@]}"
     configure_and_build "$root/build/tsan" -DK27_TSAN=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
     TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" run_tests "$root/build/tsan"
     ;;
+windows)
+    install_dependencies "${packages[@]}" "${windows_packages[@]}"
+    out="$root/build/windows-release"
+    configure_and_build_windows "$out" -DK27_BUILD_TESTS=OFF -DK27_BUILD_TOOLS=OFF
+    bundle="$out/K27Compressor_artefacts/Release/VST3/K27 Compressor.vst3"
+    zip="$out/K27Compressor-1.2.1-windows-x64.zip"
+    rm -f "$zip"
+    (cd "$(dirname "$bundle")" && cmake -E tar cf "$zip" --format=zip "K27 Compressor.vst3")
+    echo "Zip for Windows users: $zip"
+    echo "$bundle"
+    ;;
 *)
-    echo "usage: $0 install|test|asan|tsan" >&2
+    echo "usage: $0 install|test|asan|tsan|windows" >&2
     exit 2
     ;;
 esac

@@ -1,16 +1,16 @@
 #include "engine/presets/PresetFileReader.h"
+#include "engine/presets/SafeFileOps.h"
 #include "engine/state/StateChunkReader.h"
 
 #include <cstdint>
 #include <cstring>
 #include <string_view>
-#include <sys/stat.h>
 
 bool PresetFileReader::read(const juce::File& file, juce::ValueTree& result)
 {
     juce::MemoryBlock data;
     juce::ValueTree tree;
-    if (!isRegularFile(file) || !readBounded(file, data) || !parse(data.getData(), data.getSize(), tree))
+    if (!SafeFileOps::isRegularFile(file) || !readBounded(file, data) || !parse(data.getData(), data.getSize(), tree))
         return false;
 
     result = tree;
@@ -21,13 +21,6 @@ bool PresetFileReader::isReadable(const void* data, size_t numBytes)
 {
     juce::ValueTree tree;
     return numBytes <= maxFileBytes && parse(data, numBytes, tree);
-}
-
-bool PresetFileReader::isRegularFile(const juce::File& file)
-{
-    // Only a regular file: a folder, a pipe or a device never counts as a preset.
-    struct stat info;
-    return file != juce::File() && ::stat(file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 bool PresetFileReader::readBounded(const juce::File& file, juce::MemoryBlock& data)

@@ -22,7 +22,6 @@ public:
     static bool isReadable(const void* data, size_t numBytes);
 
 private:
-    static bool isRegularFile(const juce::File& file);
     static bool readBounded(const juce::File& file, juce::MemoryBlock& data);
     static bool parse(const void* data, size_t numBytes, juce::ValueTree& tree);
     static bool decodeToUtf8(const void* data, size_t numBytes, std::string& utf8);

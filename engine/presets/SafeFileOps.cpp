@@ -1,45 +1,8 @@
 #include "engine/presets/SafeFileOps.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
-
-bool SafeFileOps::writeAll(int fd, const char* data, size_t numBytes)
-{
-    while (numBytes > 0)
-    {
-        const auto written = ::write(fd, data, numBytes);
-        if (written < 0)
-        {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        if (written == 0)
-            return false;
-
-        data += written;
-        numBytes -= static_cast<size_t>(written);
-    }
-    return true;
-}
-
-bool SafeFileOps::writeNewFile(const juce::File& file, const void* data, size_t numBytes)
-{
-    const int fd = ::open(file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return false;
-
-    bool ok = writeAll(fd, static_cast<const char*>(data), numBytes);
-    ok = (::fsync(fd) == 0) && ok;
-    ok = (::close(fd) == 0) && ok;
-    return ok;
-}
-
 bool SafeFileOps::writeReplacing(const juce::File& target, const void* data, size_t numBytes)
 {
-    if (target == juce::File())
+    if (target == juce::File() || !canHold(target))
         return false;
 
     const auto folder = target.getParentDirectory();
@@ -48,44 +11,19 @@ bool SafeFileOps::writeReplacing(const juce::File& target, const void* data, siz
 
     const auto temporary =
         folder.getChildFile(juce::String(temporaryPrefix) + juce::Uuid().toString() + temporarySuffix);
+    if (!canHold(temporary))
+        return false;
 
-    if (writeNewFile(temporary, data, numBytes) &&
-        ::rename(temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0)
+    if (writeNewFile(temporary, data, numBytes) && replace(temporary, target))
         return true;
 
-    ::unlink(temporary.getFullPathName().toRawUTF8());
+    remove(temporary);
     return false;
-}
-
-bool SafeFileOps::checkedRename(const juce::File& source, const juce::File& target)
-{
-    // Last resort on file systems without hard links: check, then move.
-    if (target.exists())
-        return false;
-    return ::rename(source.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0;
 }
 
 bool SafeFileOps::moveWithoutReplacing(const juce::File& source, const juce::File& target)
 {
-    if (source == juce::File() || target == juce::File())
+    if (source == juce::File() || target == juce::File() || !canHold(source) || !canHold(target))
         return false;
-
-    const auto from = source.getFullPathName();
-    const auto to = target.getFullPathName();
-
-    if (::renameat2(AT_FDCWD, from.toRawUTF8(), AT_FDCWD, to.toRawUTF8(), RENAME_NOREPLACE) == 0)
-        return true;
-
-    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
-        return false;
-
-    // A file system without an atomic no-replace rename: a hard link cannot replace either.
-    if (::link(from.toRawUTF8(), to.toRawUTF8()) != 0)
-        return (errno == EPERM || errno == ENOTSUP) && checkedRename(source, target);
-
-    if (::unlink(from.toRawUTF8()) == 0)
-        return true;
-
-    ::unlink(to.toRawUTF8());
-    return false;
+    return moveNoReplace(source, target);
 }

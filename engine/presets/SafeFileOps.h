@@ -2,25 +2,33 @@
 
 #include <juce_core/juce_core.h>
 
-// File operations that never lose an existing file when they fail.
+// File operations that never lose an existing file when they fail. On Windows they take only names
+// that Windows stores as they are (no device name, no trailing dot or space) in paths the plain Win32
+// calls can reach, and refuse any other.
 class SafeFileOps
 {
 public:
     // Writes the data to a hidden temporary file beside the target (its name never ends in the
-    // target's extension), syncs it, and then atomically renames it over the target. On any failure
-    // the temporary file is removed and the target is left exactly as it was.
+    // target's extension), flushes it to the disk, and then atomically renames it over the target. On
+    // any failure the temporary file is removed and the target is left exactly as it was.
     static bool writeReplacing(const juce::File& target, const void* data, size_t numBytes);
 
     // Moves a file to a name that must not exist yet. Never replaces an existing file, not even one
     // that appears between a check and the move.
     static bool moveWithoutReplacing(const juce::File& source, const juce::File& target);
 
+    // True for a regular file only: a folder, a pipe or a device never counts.
+    static bool isRegularFile(const juce::File& file);
+
     // Prefix and suffix of the temporary files writeReplacing creates.
     static constexpr const char* temporaryPrefix = ".k27-";
     static constexpr const char* temporarySuffix = ".tmp";
 
 private:
-    static bool writeAll(int fd, const char* data, size_t numBytes);
+    // The system's own calls, one implementation per system.
+    static bool canHold(const juce::File& file);
     static bool writeNewFile(const juce::File& file, const void* data, size_t numBytes);
-    static bool checkedRename(const juce::File& source, const juce::File& target);
+    static bool replace(const juce::File& source, const juce::File& target);
+    static bool moveNoReplace(const juce::File& source, const juce::File& target);
+    static void remove(const juce::File& file);
 };

@@ -1,5 +1,6 @@
 #include "engine/presets/UserPresetStore.h"
 #include "engine/presets/PerUserDataFolder.h"
+#include "engine/presets/PortableFileName.h"
 #include "engine/presets/PresetFileReader.h"
 #include "engine/presets/SafeFileOps.h"
 
@@ -35,7 +36,11 @@ juce::String UserPresetStore::sanitisePresetName(const juce::String& name)
     // file name that begins or ends with a space (such a name would never be found again).
     const auto kept =
         name.trim().retainCharacters("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 _-").trim();
-    return kept.isEmpty() ? juce::String("Preset") : kept;
+    if (kept.isEmpty())
+        return "Preset";
+    // A name Windows keeps for a device ("Aux", "con") gets a "_", on every system, so that its file is
+    // an ordinary one and a presets folder can be copied between systems as it is.
+    return PortableFileName::isWindowsDeviceName(kept) ? kept + "_" : kept;
 }
 
 juce::Array<juce::File> UserPresetStore::findPresetFiles() const

@@ -20,6 +20,8 @@ public:
     // name, and a sanitised name is plain ASCII.
     static constexpr int maxNameLength = 251;
 
+    // Trimmed, only ASCII letters, digits, space, "_" and "-" kept ("Preset" when nothing is left), and a
+    // "_" after a name that Windows keeps for a device ("Aux" is stored as "Aux_").
     static juce::String sanitisePresetName(const juce::String& name);
 
     // The existing file of the name, or where a new one would be written. Creates nothing. A name exactly

@@ -8,8 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -18,6 +16,16 @@
 namespace
 {
 const juce::File bundle{K27_VST3_BUNDLE};
+
+// The plug-in's module inside the bundle, as this system's hosts look for it.
+juce::File moduleFile()
+{
+#if JUCE_WINDOWS
+    return bundle.getChildFile("Contents").getChildFile("x86_64-win").getChildFile("K27 Compressor.vst3");
+#else
+    return bundle.getChildFile("Contents/x86_64-linux/K27 Compressor.so");
+#endif
+}
 
 std::unique_ptr<juce::PluginDescription> findDescription()
 {
@@ -59,7 +67,7 @@ constexpr uint32_t fourCC(const char (&code)[5])
 TEST(VST3Host, BundleIsBuilt)
 {
     ASSERT_TRUE(bundle.isDirectory()) << bundle.getFullPathName();
-    EXPECT_TRUE(bundle.getChildFile("Contents/x86_64-linux/K27 Compressor.so").existsAsFile());
+    EXPECT_TRUE(moduleFile().existsAsFile()) << moduleFile().getFullPathName();
 }
 
 TEST(VST3Host, ReportsItsIdentity)
@@ -77,11 +85,10 @@ TEST(VST3Host, ReportsItsIdentity)
 
 TEST(VST3Host, ClassIdsComeFromTheFourCharacterCodes)
 {
-    auto* module = dlopen(bundle.getChildFile("Contents/x86_64-linux/K27 Compressor.so").getFullPathName().toRawUTF8(),
-                          RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(module, nullptr) << dlerror();
+    juce::DynamicLibrary module;
+    ASSERT_TRUE(module.open(moduleFile().getFullPathName())) << moduleFile().getFullPathName();
     using GetFactory = Steinberg::IPluginFactory* (*)();
-    auto getFactory = reinterpret_cast<GetFactory>(dlsym(module, "GetPluginFactory"));
+    auto getFactory = reinterpret_cast<GetFactory>(module.getFunction("GetPluginFactory"));
     ASSERT_NE(getFactory, nullptr);
     auto* factory = getFactory();
     ASSERT_NE(factory, nullptr);
@@ -119,7 +126,6 @@ TEST(VST3Host, ClassIdsComeFromTheFourCharacterCodes)
     }
     EXPECT_EQ(matched, 2);
     factory->release();
-    dlclose(module);
 }
 
 TEST(VST3Host, BusesAndParameters)

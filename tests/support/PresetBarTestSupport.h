@@ -5,7 +5,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <dlfcn.h>
+#include "support/X11ErrorTolerance.h"
 
 #include <functional>
 #include <map>
@@ -26,16 +26,7 @@ namespace PresetBarTestSupport
 // Xlib's default handler would end the test process over them. Installed once, before any window.
 inline void tolerateXErrors()
 {
-    static const bool installed = []
-    {
-        using Handler = int (*)(void*, void*);
-        using SetHandler = Handler (*)(Handler);
-        if (auto* lib = ::dlopen("libX11.so.6", RTLD_LAZY | RTLD_GLOBAL))
-            if (auto set = reinterpret_cast<SetHandler>(::dlsym(lib, "XSetErrorHandler")))
-                set([](void*, void*) { return 0; });
-        return true;
-    }();
-    juce::ignoreUnused(installed);
+    tolerateX11Errors();
 }
 
 // Called by pumpUntil whenever no message was waiting (the desktop tests hand over queued X events here).

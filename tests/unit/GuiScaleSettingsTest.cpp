@@ -9,7 +9,7 @@ namespace
 {
 juce::File settingsFile(const TempHome& home)
 {
-    return home.path().getChildFile(".config/MorvekAudio/K27 Compressor/version_1.2.1/K27 Compressor.settings");
+    return home.applicationDataFolder().getChildFile("MorvekAudio/K27 Compressor/version_1.2.1/K27 Compressor.settings");
 }
 
 void storeSettings(const TempHome& home, std::initializer_list<std::pair<const char*, juce::String>> values)
@@ -46,7 +46,7 @@ TEST(GuiScaleSettings, FirstRunReadsDefaultsAndWritesNothing)
     EXPECT_EQ(bar.loadDefaultGuiScalePreset(), MenuBar::scale100);
     EXPECT_FALSE(bar.guiScaleSettings.isGuiScaleAutoSaveEnabled());
     EXPECT_EQ(bar.guiScaleSettings.getDefaultGuiScalePreset("100"), "100");
-    EXPECT_FALSE(home.path().getChildFile(".config").exists()) << "nothing written on a first run";
+    EXPECT_FALSE(home.applicationDataFolder().exists()) << "nothing written on a first run";
 }
 
 TEST(GuiScaleSettings, StoredDefaultIsReadThroughTheAcceptedTexts)
@@ -128,7 +128,7 @@ TEST(GuiScaleSettings, InertUntilInitialisedOrWithoutAFolder)
         EXPECT_FALSE(settings.setDefaultGuiScalePreset("150"));
         EXPECT_EQ(settings.getDefaultGuiScalePreset("125"), "125");
     }
-    EXPECT_FALSE(home.path().getChildFile(".config").exists());
+    EXPECT_FALSE(home.applicationDataFolder().exists());
     EXPECT_FALSE(home.path().getChildFile("MorvekAudio").exists());
 }
 

@@ -13,8 +13,12 @@
 
 #include <gtest/gtest.h>
 
+#if JUCE_WINDOWS
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 using namespace PresetBarTestSupport;
 
@@ -177,6 +181,34 @@ TEST_F(PresetBarOnRealFiles, FailuresSaySoAndChangeNoByte)
     }
 }
 
+#if JUCE_WINDOWS
+// Another program (a text editor, a backup or virus scanner) holds a preset file open and shares it for
+// reading only: Windows refuses to replace, rename or delete it meanwhile. The user is told, nothing is
+// lost, and once the file is free again everything works.
+TEST_F(PresetBarOnRealFiles, AFileHeldOpenByAnotherProgramFailsAndSaysSo)
+{
+    savePresetWithThreshold("Bass", -30.0f);
+    const auto before = filesBelow(home.path());
+    const auto held = ::CreateFileW(presetFile("Bass").getFullPathName().toWideCharPointer(), GENERIC_READ,
+                                    FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+
+    auto* question = saveAs("Bass");
+    ASSERT_NE(question, nullptr);
+    clickAlertButton(question, "Overwrite");
+    expectMessage(currentAlert(), "Save Failed", "Preset \"Bass\" could not be saved. Nothing was changed.");
+    expectMessage(renameTo("Bass", "Pad"), "Rename Failed",
+                  "Preset \"Bass\" could not be renamed to \"Pad\". Nothing was changed.");
+    bar->showDeleteConfirmation("Bass");
+    clickAlertButton(waitForAlert(), "Delete");
+    expectMessage(currentAlert(), "Delete Failed", "Preset \"Bass\" could not be deleted.");
+    EXPECT_EQ(filesBelow(home.path()), before);
+
+    ::CloseHandle(held);
+    expectMessage(renameTo("Bass", "Pad"), "Success", "Preset \"Bass\" was renamed to \"Pad\".");
+    EXPECT_TRUE(presetFile("Pad").existsAsFile());
+}
+#else
 // A folder the user may not write to. Root may write anywhere, so the test cannot show the fault as root
 // and skips itself there (the continuous integration runs as root; the faults above hold for root too).
 TEST_F(PresetBarOnRealFiles, AReadOnlyFolderFailsAndSaysSo)
@@ -198,6 +230,8 @@ TEST_F(PresetBarOnRealFiles, AReadOnlyFolderFailsAndSaysSo)
 
     ::chmod(presetsFolder().getFullPathName().toRawUTF8(), 0755);
 }
+
+#endif
 
 // A failure stays until the user has seen it; a success closes itself.
 TEST_F(PresetBarOnRealFiles, AFailureMessageStaysOpen)

@@ -1,5 +1,6 @@
 #include "engine/presets/PresetFileReader.h"
 #include "engine/ProductInfo.h"
+#include "engine/presets/PerUserDataFolder.h"
 #include "engine/presets/SafeFileOps.h"
 #include "engine/state/StateChunkReader.h"
 #include "engine/presets/UserPresetStore.h"
@@ -7,9 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#if !JUCE_WINDOWS
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#endif
 
 namespace
 {
@@ -67,7 +70,7 @@ protected:
 
 TEST_F(StoreTest, FoldersComeFromTheProductRecordUnderTheUsersConfigFolder)
 {
-    EXPECT_EQ(store.getUserDataFolder(), home.path().getChildFile(".config/MorvekAudio/K27 Compressor/version_1.2.1"));
+    EXPECT_EQ(store.getUserDataFolder(), home.applicationDataFolder().getChildFile("MorvekAudio/K27 Compressor/version_1.2.1"));
     EXPECT_EQ(store.getPresetsFolder(), presets());
     EXPECT_EQ(store.getPresetFile("My Mix"), presets().getChildFile("My Mix.xml"));
 
@@ -186,19 +189,22 @@ TEST_F(StoreTest, NamesDifferingOnlyInCaseAreOnePreset)
 
 TEST_F(StoreTest, FilesPlacedByHandStayReachableUnderTheirListedNames)
 {
+    put(" Spaced .xml", "<PARAMETERS a=\"spaced\"/>");
+    juce::ValueTree tree;
+    ASSERT_TRUE(store.loadPreset(" Spaced ", tree));
+    EXPECT_EQ(tree["a"].toString(), "spaced");
+    EXPECT_TRUE(store.deletePreset(" Spaced "));
+    EXPECT_TRUE(folderContents().isEmpty());
+
+#if !JUCE_WINDOWS // two files differing only in letter case exist on case-sensitive file systems only
     put("Lead.xml", "<PARAMETERS a=\"upper\"/>");
     put("lead.xml", "<PARAMETERS a=\"lower\"/>");
-    put(" Spaced .xml", "<PARAMETERS a=\"spaced\"/>");
-
-    juce::ValueTree tree;
     ASSERT_TRUE(store.loadPreset("Lead", tree));
     EXPECT_EQ(tree["a"].toString(), "upper");
     ASSERT_TRUE(store.loadPreset("lead", tree));
     EXPECT_EQ(tree["a"].toString(), "lower");
-    ASSERT_TRUE(store.loadPreset(" Spaced ", tree));
-    EXPECT_EQ(tree["a"].toString(), "spaced");
-    EXPECT_TRUE(store.deletePreset(" Spaced "));
     EXPECT_EQ(folderContents(), juce::StringArray({"Lead.xml", "lead.xml"}));
+#endif
 }
 
 // Names with characters the store would drop (put there by hand) still reach their own files, and only them.
@@ -283,6 +289,8 @@ TEST_F(StoreTest, FailedSavesLeaveEveryFileAsItWas)
     EXPECT_FLOAT_EQ(thresholdOf(keep), -5.0f);
 }
 
+#if !JUCE_WINDOWS
+// (A file-size limit to fail a write midway exists on POSIX systems only.)
 TEST_F(StoreTest, AWriteErrorMidwayKeepsTheOldFile)
 {
     ASSERT_TRUE(store.savePreset("Keep", makeTree(-5.0f)));
@@ -309,6 +317,8 @@ TEST_F(StoreTest, AWriteErrorMidwayKeepsTheOldFile)
     EXPECT_EQ(presets().getChildFile("Keep.xml").loadFileAsString(), before);
     EXPECT_EQ(folderContents(), juce::StringArray("Keep.xml"));
 }
+
+#endif
 
 TEST_F(StoreTest, UnsafeOrBrokenFilesAreRefusedWithoutTouchingTheResult)
 {
@@ -463,6 +473,8 @@ TEST_F(StoreTest, ASaveSucceedsOnlyForAFileTheStoreReadsBack)
     EXPECT_FALSE(store.getPresetNames().contains("Deep"));
 }
 
+#if !JUCE_WINDOWS
+// (HOME and named pipes, POSIX; on Windows see the device names below.)
 TEST_F(StoreTest, AnEmptyOrRelativeHomeMeansNoPerUserFolder)
 {
     const auto workingFolder = juce::File::getCurrentWorkingDirectory();
@@ -501,6 +513,8 @@ TEST_F(StoreTest, SpecialFilesAreNoPresets)
     EXPECT_FALSE(result.isValid());
 }
 
+#endif
+
 TEST_F(StoreTest, AnotherVersionStartsWithAnEmptyFolder)
 {
     ASSERT_TRUE(store.savePreset("Old Version", makeTree(-1.0f)));
@@ -511,6 +525,117 @@ TEST_F(StoreTest, AnotherVersionStartsWithAnEmptyFolder)
     newer.setProductInfo(info);
     EXPECT_TRUE(newer.getPresetNames().isEmpty());
     EXPECT_EQ(newer.getPresetsFolder(),
-              home.path().getChildFile(".config/MorvekAudio/K27 Compressor/version_1.3.0/Presets"));
+              home.applicationDataFolder().getChildFile("MorvekAudio/K27 Compressor/version_1.3.0/Presets"));
     EXPECT_EQ(store.getPresetNames(), juce::StringArray("Old Version"));
 }
+
+// Windows keeps the names of its devices in every folder: a preset called "con" or "Aux." would be written
+// to the device. The store gives such a name a "_" on every system, so that its file is an ordinary one
+// that a presets folder copied between systems keeps.
+TEST_F(StoreTest, NamesWindowsKeepsForDevicesAreStoredAsOrdinaryFiles)
+{
+    struct Case
+    {
+        const char* typed;
+        const char* stored;
+    };
+    const Case cases[] = {
+        {"con", "con_"},   {"Aux.", "Aux_"},       {" NUL ", "NUL_"},     {"prn", "prn_"},
+        {"COM1", "COM1_"}, {"lpt9", "lpt9_"},      {"Com0", "Com0_"},     {"AUX:", "AUX_"},
+        {"CON.txt", "CONtxt"}, {"Console", "Console"}, {"COM10", "COM10"}, {"con_", "con_"},
+    };
+
+    float threshold = -1.0f;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.typed);
+        EXPECT_EQ(UserPresetStore::sanitisePresetName(c.typed), c.stored);
+
+        threshold -= 1.0f;
+        ASSERT_TRUE(store.savePreset(c.typed, makeTree(threshold)));
+        EXPECT_EQ(folderContents(), juce::StringArray(juce::String(c.stored) + ".xml"));
+        EXPECT_EQ(store.getPresetNames(), juce::StringArray(c.stored));
+        EXPECT_TRUE(SafeFileOps::isRegularFile(presets().getChildFile(juce::String(c.stored) + ".xml")));
+
+        juce::ValueTree loaded;
+        ASSERT_TRUE(store.loadPreset(c.typed, loaded));
+        EXPECT_FLOAT_EQ(thresholdOf(loaded), threshold);
+        ASSERT_TRUE(store.renamePreset(c.stored, "lpt1"));
+        EXPECT_EQ(store.getPresetNames(), juce::StringArray("lpt1_"));
+        EXPECT_TRUE(store.deletePreset("lpt1"));
+        EXPECT_TRUE(folderContents().isEmpty());
+    }
+}
+
+// As on Windows, renaming "A" to "a" while A.xml exists finds the same, existing file: nothing changes.
+TEST_F(StoreTest, ALetterCaseRenameOfOnePresetChangesNothing)
+{
+    ASSERT_TRUE(store.savePreset("A", makeTree(-3.0f)));
+    EXPECT_FALSE(store.renamePreset("A", "a"));
+    EXPECT_EQ(folderContents(), juce::StringArray("A.xml"));
+    juce::ValueTree loaded;
+    ASSERT_TRUE(store.loadPreset("a", loaded));
+    EXPECT_FLOAT_EQ(thresholdOf(loaded), -3.0f);
+}
+
+// A user folder outside ASCII (C:\Users\Jürgen, /home/jürgen) holds the presets, and preset files whose names
+// are outside ASCII (copied in from elsewhere) list, load, save, rename and delete under their listed names.
+// A name typed anew keeps only what the store keeps, on every system.
+TEST(StoreOutsideAscii, NamesAndFoldersOutsideAscii)
+{
+    const TempHome home(juce::String::fromUTF8("J\xc3\xbcrgen Gr\xc3\xb6\xc3\x9f" "e \xce\xa9 \xe6\x97\xa5\xe6\x9c\xac"));
+    UserPresetStore store;
+    store.setProductInfo(makeProductInfo());
+    const auto folder = home.presetsFolder();
+    const auto groesse = juce::String::fromUTF8("Gr\xc3\xb6\xc3\x9f" "e \xce\xa9");
+    const auto japanese = juce::String::fromUTF8("\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e 2");
+
+    ASSERT_TRUE(store.savePreset("Bass", makeTree(-1.0f)));
+    ASSERT_TRUE(folder.getChildFile("Bass.xml").existsAsFile());
+    for (const auto& name : {groesse, japanese})
+        ASSERT_TRUE(folder.getChildFile(name + ".xml").replaceWithText(makeTree(-2.0f).toXmlString()));
+    EXPECT_EQ(store.getPresetNames(), juce::StringArray(juce::Array<juce::String>{"Bass", groesse, japanese}));
+
+    juce::ValueTree loaded;
+    ASSERT_TRUE(store.loadPreset(groesse, loaded));
+    EXPECT_FLOAT_EQ(thresholdOf(loaded), -2.0f);
+    ASSERT_TRUE(store.savePreset(groesse, makeTree(-7.0f)));
+    ASSERT_TRUE(store.loadPreset(groesse, loaded));
+    EXPECT_FLOAT_EQ(thresholdOf(loaded), -7.0f);
+    EXPECT_EQ(store.getPresetNames().size(), 3);
+
+    EXPECT_FALSE(store.renamePreset("Bass", groesse));
+    ASSERT_TRUE(store.renamePreset(groesse, "Kick"));
+    ASSERT_TRUE(store.renamePreset("Bass", japanese + " (copy)")); // typed anew: " 2 copy" kept
+    EXPECT_TRUE(store.deletePreset(japanese));
+    EXPECT_EQ(store.getPresetNames(), juce::StringArray({"2 copy", "Kick"}));
+
+    ASSERT_TRUE(store.savePreset(groesse, makeTree(-8.0f)));
+    EXPECT_TRUE(folder.getChildFile("Gre.xml").existsAsFile());
+}
+
+#if JUCE_WINDOWS
+// The per-user folder is in the roaming application-data folder that the shell reports.
+TEST(PerUserFolderOnWindows, IsInTheRoamingApplicationDataFolder)
+{
+    const auto appData = juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory);
+    EXPECT_TRUE(appData.getFullPathName().endsWithIgnoreCase("\\AppData\\Roaming")) << appData.getFullPathName();
+    EXPECT_EQ(PerUserDataFolder::get(makeProductInfo()),
+              appData.getChildFile("MorvekAudio").getChildFile("K27 Compressor").getChildFile("version_1.2.1"));
+}
+
+// Paths the plain Win32 calls cannot reach (MAX_PATH) are refused whole rather than written half-way: the
+// file could not be listed, loaded or deleted afterwards.
+TEST_F(StoreTest, PathsTooLongForWindowsAreRefused)
+{
+    ASSERT_TRUE(store.savePreset("Keep", makeTree(-5.0f)));
+    const auto room = 259 - presets().getFullPathName().length() - 1 - 4; // separator and ".xml"
+    const auto fits = juce::String::repeatedString("f", room);
+    const auto tooLong = fits + "g";
+
+    EXPECT_FALSE(store.savePreset(tooLong, makeTree(-1.0f)));
+    EXPECT_FALSE(store.renamePreset("Keep", tooLong));
+    EXPECT_EQ(folderContents(), juce::StringArray("Keep.xml"));
+    EXPECT_TRUE(store.savePreset(fits, makeTree(-1.0f)) || room > 37) << "the temporary file's name is longer";
+}
+#endif

@@ -1,0 +1,117 @@
+// SafeFileOps on Windows: the wide-character Win32 calls, so that any name and any user folder works.
+#include "engine/presets/SafeFileOps.h"
+
+#if JUCE_WINDOWS
+
+#include "engine/presets/PortableFileName.h"
+
+#include <windows.h>
+
+#include <algorithm>
+
+namespace
+{
+const wchar_t* widePath(const juce::File& file)
+{
+    return file.getFullPathName().toWideCharPointer();
+}
+
+// Closes a file handle when it goes out of scope.
+struct ScopedHandle
+{
+    explicit ScopedHandle(HANDLE h) : handle(h) {}
+    ~ScopedHandle()
+    {
+        if (isValid())
+            ::CloseHandle(handle);
+    }
+    ScopedHandle(const ScopedHandle&) = delete;
+    ScopedHandle& operator=(const ScopedHandle&) = delete;
+
+    bool isValid() const { return handle != INVALID_HANDLE_VALUE; }
+    bool close()
+    {
+        const bool ok = ::CloseHandle(handle) != 0;
+        handle = INVALID_HANDLE_VALUE;
+        return ok;
+    }
+
+    HANDLE handle;
+};
+
+bool writeAll(HANDLE handle, const char* data, size_t numBytes)
+{
+    while (numBytes > 0)
+    {
+        const auto chunk = static_cast<DWORD>(std::min<size_t>(numBytes, 1u << 30));
+        DWORD written = 0;
+        if (!::WriteFile(handle, data, chunk, &written, nullptr) || written == 0)
+            return false;
+        data += written;
+        numBytes -= written;
+    }
+    return true;
+}
+} // namespace
+
+bool SafeFileOps::canHold(const juce::File& file)
+{
+    // The plain Win32 calls, which the framework's own file functions use too, reach paths shorter
+    // than MAX_PATH only: a longer one could perhaps be written here but not listed, read or deleted.
+    const auto utf16Units = juce::CharPointer_UTF16::getBytesRequiredFor(file.getFullPathName().getCharPointer()) /
+                            sizeof(juce::CharPointer_UTF16::CharType);
+    return utf16Units < MAX_PATH && PortableFileName::isStoredAsItIsOnWindows(file.getFileName());
+}
+
+bool SafeFileOps::writeNewFile(const juce::File& file, const void* data, size_t numBytes)
+{
+    // CREATE_NEW fails if anything of that name exists; no other program may open it meanwhile.
+    ScopedHandle out(::CreateFileW(widePath(file), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                                   nullptr));
+    if (!out.isValid())
+        return false;
+
+    bool ok = ::GetFileType(out.handle) == FILE_TYPE_DISK &&
+              writeAll(out.handle, static_cast<const char*>(data), numBytes);
+    ok = ::FlushFileBuffers(out.handle) != 0 && ok;
+    ok = out.close() && ok;
+    return ok;
+}
+
+bool SafeFileOps::replace(const juce::File& source, const juce::File& target)
+{
+    // Atomic on one volume; fails, leaving the target as it was, while another program holds the
+    // target open without allowing it to be deleted.
+    return ::MoveFileExW(widePath(source), widePath(target), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+bool SafeFileOps::moveNoReplace(const juce::File& source, const juce::File& target)
+{
+    // Without MOVEFILE_REPLACE_EXISTING the move fails when the target exists, checked by the system
+    // in the same step.
+    return ::MoveFileExW(widePath(source), widePath(target), MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+void SafeFileOps::remove(const juce::File& file)
+{
+    ::DeleteFileW(widePath(file));
+}
+
+bool SafeFileOps::isRegularFile(const juce::File& file)
+{
+    if (file == juce::File() || !PortableFileName::isStoredAsItIsOnWindows(file.getFileName()))
+        return false;
+
+    // Opened for its attributes only, sharing everything, so that no other program is disturbed.
+    ScopedHandle handle(::CreateFileW(widePath(file), FILE_READ_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!handle.isValid() || ::GetFileType(handle.handle) != FILE_TYPE_DISK)
+        return false;
+
+    BY_HANDLE_FILE_INFORMATION info;
+    return ::GetFileInformationByHandle(handle.handle, &info) != 0 &&
+           (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+#endif

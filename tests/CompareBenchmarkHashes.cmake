@@ -1,0 +1,28 @@
+# Fails unless two builds of the benchmark print the same output hashes, row by row, on the default path
+# (AVX2 where the processor has it) and with --baseline (SSE2).
+#   cmake -DLINUX=<command> -DWINDOWS=<command> -P CompareBenchmarkHashes.cmake
+function(hashes command mode out)
+    execute_process(COMMAND ${command} --repeats 1 ${mode} OUTPUT_VARIABLE text RESULT_VARIABLE result)
+    if(NOT result EQUAL 0)
+        message(FATAL_ERROR "'${command} ${mode}' failed (${result})")
+    endif()
+    string(REGEX MATCHALL "(default|heavy|mono|sidechain) [^\n]*checksum [0-9a-f]+" rows "${text}")
+    list(TRANSFORM rows REPLACE "^([a-z]+) .*checksum ([0-9a-f]+)$" "\\1 \\2")
+    list(LENGTH rows count)
+    if(NOT count EQUAL 4)
+        message(FATAL_ERROR "'${command} ${mode}' printed ${count} rows:\n${text}")
+    endif()
+    string(REGEX MATCH "vector maths [^\n]*" path "${text}")
+    set(${out} "${rows}" PARENT_SCOPE)
+    set(${out}_path "${path}" PARENT_SCOPE)
+endfunction()
+
+foreach(mode "" "--baseline")
+    hashes("${LINUX}" "${mode}" linux)
+    hashes("${WINDOWS}" "${mode}" windows)
+    message(STATUS "Linux   (${linux_path}): ${linux}")
+    message(STATUS "Windows (${windows_path}): ${windows}")
+    if(NOT linux STREQUAL windows OR NOT linux_path STREQUAL windows_path)
+        message(SEND_ERROR "the builds differ on '${mode}'")
+    endif()
+endforeach()
