@@ -1,5 +1,6 @@
 # Fails unless the DLL imports only Windows system DLLs and exports exactly the VST3 module entry points.
 #   cmake -DOBJDUMP=<objdump> -DDLL=<dll> -P CheckWindowsDll.cmake
+cmake_policy(SET CMP0057 NEW)
 set(system_dlls advapi32 comdlg32 dxgi gdi32 imm32 kernel32 msvcrt ole32 oleaut32 shell32 shlwapi user32
                 version wininet winmm ws2_32 wsock32)
 set(entry_points ExitDll GetPluginFactory InitDll)
@@ -21,10 +22,13 @@ foreach(line IN LISTS imports)
     endif()
 endforeach()
 
-# The export name table: lines "[   n] Name" after "[Ordinal/Name Pointer] Table".
-string(REGEX MATCH "Name Pointer\\] Table[^\n]*\n(([ \t]+\\[[ 0-9]+\\] [^\n]+\n)+)" table "${headers}")
-string(REGEX MATCHALL "\\] [A-Za-z_][A-Za-z0-9_@]*" exported "${CMAKE_MATCH_1}")
-list(TRANSFORM exported REPLACE "^\\] " "")
+# The export name table: lines "[   n] Name" after "[Ordinal/Name Pointer] Table" (brackets replaced
+# first: CMake's lists treat them specially).
+string(REPLACE "[" "<" headers "${headers}")
+string(REPLACE "]" ">" headers "${headers}")
+string(REGEX MATCH "Name Pointer> Table[^\n]*\n(([ \t]+<[ 0-9]+> [^\n]+\n)+)" table "${headers}")
+string(REGEX MATCHALL "> [A-Za-z_][A-Za-z0-9_@]*" exported "${CMAKE_MATCH_1}")
+list(TRANSFORM exported REPLACE "^> " "")
 list(SORT exported)
 if(NOT exported STREQUAL entry_points)
     message(SEND_ERROR "exports '${exported}', expected '${entry_points}'")

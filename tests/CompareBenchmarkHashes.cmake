@@ -1,6 +1,6 @@
 # Fails unless two builds of the benchmark print the same output hashes, row by row, on the default path
 # (AVX2 where the processor has it) and with --baseline (SSE2).
-#   cmake -DLINUX=<command> -DWINDOWS=<command> -P CompareBenchmarkHashes.cmake
+#   cmake -DLINUX_BENCHMARK=<command> -DWINDOWS_BENCHMARK=<command> -P CompareBenchmarkHashes.cmake
 function(hashes command mode out)
     execute_process(COMMAND ${command} --repeats 1 ${mode} OUTPUT_VARIABLE text RESULT_VARIABLE result)
     if(NOT result EQUAL 0)
@@ -18,8 +18,8 @@ function(hashes command mode out)
 endfunction()
 
 foreach(mode "" "--baseline")
-    hashes("${LINUX}" "${mode}" linux)
-    hashes("${WINDOWS}" "${mode}" windows)
+    hashes("${LINUX_BENCHMARK}" "${mode}" linux)
+    hashes("${WINDOWS_BENCHMARK}" "${mode}" windows)
     message(STATUS "Linux   (${linux_path}): ${linux}")
     message(STATUS "Windows (${windows_path}): ${windows}")
     if(NOT linux STREQUAL windows OR NOT linux_path STREQUAL windows_path)

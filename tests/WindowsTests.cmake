@@ -20,7 +20,7 @@ add_test(NAME WindowsDll.Avx2ObjectsUseOnlyUnalignedVectorMoves
 set(K27_LINUX_BENCHMARK "" CACHE FILEPATH "The Linux build's k27_benchmark, to compare the sound with")
 if(K27_LINUX_BENCHMARK AND TARGET k27_benchmark)
     add_test(NAME SameSound.BenchmarkHashesEqualTheLinuxBuild
-             COMMAND "${CMAKE_COMMAND}" "-DLINUX=${K27_LINUX_BENCHMARK}"
-                     "-DWINDOWS=${K27_WINE_RUNNER};$<TARGET_FILE:k27_benchmark>"
+             COMMAND "${CMAKE_COMMAND}" "-DLINUX_BENCHMARK=${K27_LINUX_BENCHMARK}"
+                     "-DWINDOWS_BENCHMARK=${K27_WINE_RUNNER};$<TARGET_FILE:k27_benchmark>"
                      -P "${CMAKE_CURRENT_SOURCE_DIR}/CompareBenchmarkHashes.cmake")
 endif()

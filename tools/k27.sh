@@ -63,6 +63,17 @@ run_tests() { # build-dir
     rm -rf "$home"
 }
 
+run_windows_tests() { # build-dir
+    local dir="$1"
+    local home
+    home="$(mktemp -d)"
+    # Under Wine, windows open and close quickly only with a window manager (without one, Wine waits for
+    # window-manager replies that never come): the whole run gets a display of its own with openbox.
+    HOME="$home" "$root/tests/support/run-with-window-manager.sh" \
+        ctest --test-dir "$dir" --output-on-failure --parallel "$jobs" --timeout 600
+    rm -rf "$home"
+}
+
 case "${1:-}" in
 install)
     install_dependencies "${packages[@]}"
@@ -78,7 +89,7 @@ test)
     run_tests "$root/build/test"
     # The Windows build's tests run under Wine; the sound is compared with the Linux benchmark's.
     configure_and_build_windows "$root/build/windows-test" -DK27_LINUX_BENCHMARK="$root/build/test/tools/k27_benchmark"
-    run_tests "$root/build/windows-test"
+    run_windows_tests "$root/build/windows-test"
     ;;
 asan)
     install_dependencies "${packages[@]}"

@@ -3,7 +3,7 @@
 # Wine's own messages off. The Windows build's tests and tools run through it.
 #   tools/wine-run.sh <wine prefix> <program.exe> [arguments...]
 set -euo pipefail
-prefix="$1"
+prefix="$(realpath -m "$1")"
 shift
 # No prompts to fetch the .NET or HTML engines, which nothing here uses.
 export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="

@@ -27,11 +27,22 @@ juce::File moduleFile()
 #endif
 }
 
+// What a host hands to the framework's VST3 hosting: the bundle, or on Windows the module file inside
+// it (the framework's 7.0.5 hosting on Windows takes only a file there).
+juce::String pluginPath()
+{
+#if JUCE_WINDOWS
+    return moduleFile().getFullPathName();
+#else
+    return bundle.getFullPathName();
+#endif
+}
+
 std::unique_ptr<juce::PluginDescription> findDescription()
 {
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile(found, bundle.getFullPathName());
+    format.findAllTypesForFile(found, pluginPath());
     if (found.size() != 1)
         return nullptr;
     return std::make_unique<juce::PluginDescription>(*found[0]);
@@ -47,13 +58,19 @@ std::unique_ptr<juce::AudioPluginInstance> createInstance(double sampleRate = 48
     return format.createInstanceFromDescription(*description, sampleRate, blockSize, error);
 }
 
-// A VST3 class ID as the four 32-bit words of its textual form (this platform's byte order).
+// A VST3 class ID as the four 32-bit words of its textual form. On Windows the ID is laid out as a COM
+// GUID, whose first three fields are little-endian; elsewhere its bytes are in textual order.
 std::array<uint32_t, 4> classIdWords(const Steinberg::TUID cid)
 {
+    const auto byte = [&cid](size_t i) { return static_cast<uint32_t>(static_cast<uint8_t>(cid[i])); };
     std::array<uint32_t, 4> words{};
     for (size_t w = 0; w < 4; ++w)
         for (size_t b = 0; b < 4; ++b)
-            words[w] = (words[w] << 8) | static_cast<uint8_t>(cid[w * 4 + b]);
+            words[w] = (words[w] << 8) | byte(w * 4 + b);
+#if JUCE_WINDOWS
+    words[0] = byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24;
+    words[1] = (byte(4) | byte(5) << 8) << 16 | byte(6) | byte(7) << 8;
+#endif
     return words;
 }
 

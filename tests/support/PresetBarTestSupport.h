@@ -59,6 +59,17 @@ inline void pumpFor(int milliseconds)
     pumpUntil([] { return false; }, milliseconds);
 }
 
+// Handles what is already waiting (and what that posts in turn), up to half a second: a dialog's callback
+// runs from a message posted when its modal state ends, and on Windows the framework hands out its queued
+// messages in batches, so the callback comes one batch after the end of the modal state.
+inline void handlePendingMessages()
+{
+    const auto end = juce::Time::getMillisecondCounter() + 500;
+    while (juce::dispatchNextMessageOnSystemQueue(true) && juce::Time::getMillisecondCounter() < end)
+    {
+    }
+}
+
 inline juce::AlertWindow* currentAlert()
 {
     return dynamic_cast<juce::AlertWindow*>(juce::Component::getCurrentlyModalComponent());
@@ -105,7 +116,9 @@ inline bool clickAlertButton(juce::AlertWindow* alert, const juce::String& text)
         if (button->getButtonText() == text)
         {
             button->triggerClick();
-            return pumpUntil([safe] { return safe == nullptr || !safe->isCurrentlyModal(); });
+            const bool ended = pumpUntil([safe] { return safe == nullptr || !safe->isCurrentlyModal(); });
+            handlePendingMessages();
+            return ended;
         }
     return false;
 }
@@ -117,7 +130,9 @@ inline bool pressKey(juce::AlertWindow* alert, int keyCode)
         return false;
     juce::Component::SafePointer<juce::AlertWindow> safe(alert);
     static_cast<juce::Component*>(alert)->keyPressed(juce::KeyPress(keyCode));
-    return pumpUntil([safe] { return safe == nullptr || !safe->isCurrentlyModal(); });
+    const bool ended = pumpUntil([safe] { return safe == nullptr || !safe->isCurrentlyModal(); });
+    handlePendingMessages();
+    return ended;
 }
 
 // Closes whatever alert is still open, so that one test's windows never reach the next.
