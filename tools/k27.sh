@@ -69,7 +69,7 @@ run_windows_tests() { # build-dir
     home="$(mktemp -d)"
     # Under Wine, windows open and close quickly only with a window manager (without one, Wine waits for
     # window-manager replies that never come): the whole run gets a display of its own with openbox.
-    HOME="$home" "$root/tests/support/run-with-window-manager.sh" \
+    HOME="$home" K27_SCREEN=1920x1080x24 "$root/tests/support/run-with-window-manager.sh" \
         ctest --test-dir "$dir" --output-on-failure --parallel "$jobs" --timeout 600
     rm -rf "$home"
 }

@@ -66,13 +66,13 @@ bool SafeFileOps::canHold(const juce::File& file)
 bool SafeFileOps::writeNewFile(const juce::File& file, const void* data, size_t numBytes)
 {
     // CREATE_NEW fails if anything of that name exists; no other program may open it meanwhile.
-    ScopedHandle out(::CreateFileW(widePath(file), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                                   nullptr));
+    ScopedHandle out(
+        ::CreateFileW(widePath(file), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!out.isValid())
         return false;
 
-    bool ok = ::GetFileType(out.handle) == FILE_TYPE_DISK &&
-              writeAll(out.handle, static_cast<const char*>(data), numBytes);
+    bool ok =
+        ::GetFileType(out.handle) == FILE_TYPE_DISK && writeAll(out.handle, static_cast<const char*>(data), numBytes);
     ok = ::FlushFileBuffers(out.handle) != 0 && ok;
     ok = out.close() && ok;
     return ok;

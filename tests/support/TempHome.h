@@ -48,7 +48,10 @@ public:
         root.deleteRecursively();
     }
 
-    const juce::File& path() const { return folder; }
+    const juce::File& path() const
+    {
+        return folder;
+    }
 
     // The system's application-data folder below this home.
     juce::File applicationDataFolder() const

@@ -359,7 +359,8 @@ TEST_F(PanelGestures, AnIdlePanelPaintsNothingBetweenTimerTicks)
 
     // A change still shows: the power off dims the panel.
     StateTestSupport::setRaw(processor, ParamIDs::power, 0.0f);
-    pumpMessages(100);
+    for (int i = 0; i < 10 && probe.paints == 0; ++i) // a Windows window paints on the system's next round
+        pumpMessages(100);
     EXPECT_GT(probe.paints, 0);
     gui.removeChildComponent(&probe);
 }

@@ -4,8 +4,8 @@
 
 TEST(PortableFileName, WindowsDeviceNamesInAnyCaseWithAnyExtension)
 {
-    const char* devices[] = {"CON", "con", "Aux", "NUL", "prn", "COM0", "com9", "LPT1", "lpt9",
-                             "con.xml", "CON .xml", "aux.tar.gz", "Nul.", "com1 . xml"};
+    const char* devices[] = {"CON",  "con",  "Aux",     "NUL",      "prn",        "COM0", "com9",
+                             "LPT1", "lpt9", "con.xml", "CON .xml", "aux.tar.gz", "Nul.", "com1 . xml"};
     for (const auto* name : devices)
     {
         EXPECT_TRUE(PortableFileName::isWindowsDeviceName(name)) << name;

@@ -345,6 +345,7 @@ TEST_F(PresetBarOnRealFiles, TheStoredNameIsShown)
     clickAlertButton(question, "Cancel");
 }
 
+#if !JUCE_WINDOWS // on Windows the folder's path counts too: StoreTest.PathsTooLongForWindowsAreRefused
 // The field refuses what the store could not save; a replacement of a preset with the longest name
 // still finds a backup name that fits.
 TEST_F(PresetBarOnRealFiles, NamesUpToTheLongestTheStoreCanSave)
@@ -369,6 +370,7 @@ TEST_F(PresetBarOnRealFiles, NamesUpToTheLongestTheStoreCanSave)
     EXPECT_EQ(processor.getUserPresetNames(), juce::StringArray{longest});
     EXPECT_TRUE(presetFile(longest).loadFileAsString().contains("-30"));
 }
+#endif
 
 // When the editor closes with a dialog open, the dialog goes with it and nothing is written.
 TEST_F(PresetBarOnRealFiles, DialogsCloseWithTheBar)

@@ -70,7 +70,8 @@ protected:
 
 TEST_F(StoreTest, FoldersComeFromTheProductRecordUnderTheUsersConfigFolder)
 {
-    EXPECT_EQ(store.getUserDataFolder(), home.applicationDataFolder().getChildFile("MorvekAudio/K27 Compressor/version_1.2.1"));
+    EXPECT_EQ(store.getUserDataFolder(),
+              home.applicationDataFolder().getChildFile("MorvekAudio/K27 Compressor/version_1.2.1"));
     EXPECT_EQ(store.getPresetsFolder(), presets());
     EXPECT_EQ(store.getPresetFile("My Mix"), presets().getChildFile("My Mix.xml"));
 
@@ -540,8 +541,8 @@ TEST_F(StoreTest, NamesWindowsKeepsForDevicesAreStoredAsOrdinaryFiles)
         const char* stored;
     };
     const Case cases[] = {
-        {"con", "con_"},   {"Aux.", "Aux_"},       {" NUL ", "NUL_"},     {"prn", "prn_"},
-        {"COM1", "COM1_"}, {"lpt9", "lpt9_"},      {"Com0", "Com0_"},     {"AUX:", "AUX_"},
+        {"con", "con_"},       {"Aux.", "Aux_"},       {" NUL ", "NUL_"},  {"prn", "prn_"},
+        {"COM1", "COM1_"},     {"lpt9", "lpt9_"},      {"Com0", "Com0_"},  {"AUX:", "AUX_"},
         {"CON.txt", "CONtxt"}, {"Console", "Console"}, {"COM10", "COM10"}, {"con_", "con_"},
     };
 
@@ -583,11 +584,13 @@ TEST_F(StoreTest, ALetterCaseRenameOfOnePresetChangesNothing)
 // A name typed anew keeps only what the store keeps, on every system.
 TEST(StoreOutsideAscii, NamesAndFoldersOutsideAscii)
 {
-    const TempHome home(juce::String::fromUTF8("J\xc3\xbcrgen Gr\xc3\xb6\xc3\x9f" "e \xce\xa9 \xe6\x97\xa5\xe6\x9c\xac"));
+    const TempHome home(juce::String::fromUTF8("J\xc3\xbcrgen Gr\xc3\xb6\xc3\x9f"
+                                               "e \xce\xa9 \xe6\x97\xa5\xe6\x9c\xac"));
     UserPresetStore store;
     store.setProductInfo(makeProductInfo());
     const auto folder = home.presetsFolder();
-    const auto groesse = juce::String::fromUTF8("Gr\xc3\xb6\xc3\x9f" "e \xce\xa9");
+    const auto groesse = juce::String::fromUTF8("Gr\xc3\xb6\xc3\x9f"
+                                                "e \xce\xa9");
     const auto japanese = juce::String::fromUTF8("\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e 2");
 
     ASSERT_TRUE(store.savePreset("Bass", makeTree(-1.0f)));
