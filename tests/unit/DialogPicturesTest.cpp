@@ -16,6 +16,9 @@ protected:
     void picture(juce::AlertWindow* dialog, const juce::String& name)
     {
         ASSERT_NE(dialog, nullptr) << name;
+        juce::Component::SafePointer<juce::AlertWindow> safe(dialog);
+        pumpUntil([safe] { return safe == nullptr || safe->getWidth() > 100; });
+        ASSERT_NE(safe, nullptr) << name;
         pumpFor(50);
         const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile("k27-dialogs");
         ASSERT_TRUE(folder.createDirectory());
@@ -60,7 +63,9 @@ TEST_F(DialogPictures, EveryPresetDialogAt100And150Percent)
     clickAlertButton(currentAlert(), "OK");
 
     presetsFolder().getChildFile("Blocked.xml").createDirectory();
-    picture(typeAndClick(openSave(), "Blocked", "Save"), "save-failed");
+    typeAndClick(openSave(), "Blocked", "Save");
+    picture(waitForAlert(), "save-failed");
+    EXPECT_EQ(currentAlert()->getName(), "Save Failed");
     clickAlertButton(currentAlert(), "OK");
 
     bar->showRenameDialog("Bass");

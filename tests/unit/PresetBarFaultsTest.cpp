@@ -70,6 +70,16 @@ protected:
     }
 
     float threshold() const { return processor.getParameterValue(ParamIDs::threshold); }
+
+    // Renaming "Bass" to "Pad" and deleting "Bass" through the dialogs, each told as failed.
+    void expectRenameAndDeleteOfBassToFail()
+    {
+        expectMessage(renameTo("Bass", "Pad"), "Rename Failed",
+                      "Preset \"Bass\" could not be renamed to \"Pad\". Nothing was changed.");
+        bar->showDeleteConfirmation("Bass");
+        clickAlertButton(waitForAlert(), "Delete");
+        expectMessage(currentAlert(), "Delete Failed", "Preset \"Bass\" could not be deleted.");
+    }
 };
 } // namespace
 
@@ -197,11 +207,7 @@ TEST_F(PresetBarOnRealFiles, AFileHeldOpenByAnotherProgramFailsAndSaysSo)
     ASSERT_NE(question, nullptr);
     clickAlertButton(question, "Overwrite");
     expectMessage(currentAlert(), "Save Failed", "Preset \"Bass\" could not be saved. Nothing was changed.");
-    expectMessage(renameTo("Bass", "Pad"), "Rename Failed",
-                  "Preset \"Bass\" could not be renamed to \"Pad\". Nothing was changed.");
-    bar->showDeleteConfirmation("Bass");
-    clickAlertButton(waitForAlert(), "Delete");
-    expectMessage(currentAlert(), "Delete Failed", "Preset \"Bass\" could not be deleted.");
+    expectRenameAndDeleteOfBassToFail();
     EXPECT_EQ(filesBelow(home.path()), before);
 
     ::CloseHandle(held);
@@ -221,11 +227,7 @@ TEST_F(PresetBarOnRealFiles, AReadOnlyFolderFailsAndSaysSo)
     const auto before = filesBelow(home.path());
 
     expectMessage(saveAs("Pad"), "Save Failed", "Preset \"Pad\" could not be saved. Nothing was changed.");
-    expectMessage(renameTo("Bass", "Pad"), "Rename Failed",
-                  "Preset \"Bass\" could not be renamed to \"Pad\". Nothing was changed.");
-    bar->showDeleteConfirmation("Bass");
-    clickAlertButton(waitForAlert(), "Delete");
-    expectMessage(currentAlert(), "Delete Failed", "Preset \"Bass\" could not be deleted.");
+    expectRenameAndDeleteOfBassToFail();
     EXPECT_EQ(filesBelow(home.path()), before);
 
     ::chmod(presetsFolder().getFullPathName().toRawUTF8(), 0755);
