@@ -359,8 +359,7 @@ TEST_F(PanelGestures, AnIdlePanelPaintsNothingBetweenTimerTicks)
 
     // A change still shows: the power off dims the panel.
     StateTestSupport::setRaw(processor, ParamIDs::power, 0.0f);
-    for (int i = 0; i < 10 && probe.paints == 0; ++i) // a Windows window paints on the system's next round
-        pumpMessages(100);
+    pumpMessages(100);
     EXPECT_GT(probe.paints, 0);
     gui.removeChildComponent(&probe);
 }
