@@ -116,6 +116,21 @@ TEST_F(StoreTest, SanitisedNamesRoundTripThroughTheList)
         {"a.b.c", "abc"},
         {"Under_score-Dash", "Under_score-Dash"},
         {"Tab\tInside", "TabInside"},
+        // Windows keeps the names of its devices in every folder: a preset called "con" or "Aux." would be
+        // written to the device. Such a name gets a "_" on every system, so that its file is an ordinary one
+        // that a presets folder copied between systems keeps.
+        {"con", "con_"},
+        {"Aux.", "Aux_"},
+        {" NUL ", "NUL_"},
+        {"prn", "prn_"},
+        {"COM1", "COM1_"},
+        {"lpt9", "lpt9_"},
+        {"Com0", "Com0_"},
+        {"AUX:", "AUX_"},
+        {"CON.txt", "CONtxt"},
+        {"Console", "Console"},
+        {"COM10", "COM10"},
+        {"con_", "con_"},
     };
 
     float threshold = -1.0f;
@@ -126,16 +141,22 @@ TEST_F(StoreTest, SanitisedNamesRoundTripThroughTheList)
 
         threshold -= 1.0f;
         ASSERT_TRUE(store.savePreset(c.typed, makeTree(threshold)));
-        EXPECT_TRUE(presets().getChildFile(juce::String(c.stored) + ".xml").existsAsFile());
+        EXPECT_EQ(folderContents(), juce::StringArray(juce::String(c.stored) + ".xml"));
+        EXPECT_TRUE(SafeFileOps::isRegularFile(presets().getChildFile(juce::String(c.stored) + ".xml")));
 
-        // The name the list shows loads, renames and deletes the preset just saved.
-        ASSERT_TRUE(store.getPresetNames().contains(c.stored));
-        juce::ValueTree loaded;
-        ASSERT_TRUE(store.loadPreset(c.stored, loaded));
-        EXPECT_FLOAT_EQ(thresholdOf(loaded), threshold);
-        ASSERT_TRUE(store.renamePreset(c.stored, "Renamed"));
-        EXPECT_TRUE(store.deletePreset("Renamed"));
-        EXPECT_TRUE(store.getPresetNames().isEmpty());
+        // The name the list shows, and the name typed, load the preset just saved; a rename to a device
+        // name is stored like a save; the typed name deletes it.
+        ASSERT_EQ(store.getPresetNames(), juce::StringArray(c.stored));
+        for (const auto* name : {c.stored, c.typed})
+        {
+            juce::ValueTree loaded;
+            ASSERT_TRUE(store.loadPreset(name, loaded));
+            EXPECT_FLOAT_EQ(thresholdOf(loaded), threshold);
+        }
+        ASSERT_TRUE(store.renamePreset(c.stored, "lpt1"));
+        EXPECT_EQ(store.getPresetNames(), juce::StringArray("lpt1_"));
+        EXPECT_TRUE(store.deletePreset("lpt1"));
+        EXPECT_TRUE(folderContents().isEmpty());
     }
 }
 
@@ -528,44 +549,6 @@ TEST_F(StoreTest, AnotherVersionStartsWithAnEmptyFolder)
     EXPECT_EQ(newer.getPresetsFolder(),
               home.applicationDataFolder().getChildFile("MorvekAudio/K27 Compressor/version_1.3.0/Presets"));
     EXPECT_EQ(store.getPresetNames(), juce::StringArray("Old Version"));
-}
-
-// Windows keeps the names of its devices in every folder: a preset called "con" or "Aux." would be written
-// to the device. The store gives such a name a "_" on every system, so that its file is an ordinary one
-// that a presets folder copied between systems keeps.
-TEST_F(StoreTest, NamesWindowsKeepsForDevicesAreStoredAsOrdinaryFiles)
-{
-    struct Case
-    {
-        const char* typed;
-        const char* stored;
-    };
-    const Case cases[] = {
-        {"con", "con_"},       {"Aux.", "Aux_"},       {" NUL ", "NUL_"},  {"prn", "prn_"},
-        {"COM1", "COM1_"},     {"lpt9", "lpt9_"},      {"Com0", "Com0_"},  {"AUX:", "AUX_"},
-        {"CON.txt", "CONtxt"}, {"Console", "Console"}, {"COM10", "COM10"}, {"con_", "con_"},
-    };
-
-    float threshold = -1.0f;
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE(c.typed);
-        EXPECT_EQ(UserPresetStore::sanitisePresetName(c.typed), c.stored);
-
-        threshold -= 1.0f;
-        ASSERT_TRUE(store.savePreset(c.typed, makeTree(threshold)));
-        EXPECT_EQ(folderContents(), juce::StringArray(juce::String(c.stored) + ".xml"));
-        EXPECT_EQ(store.getPresetNames(), juce::StringArray(c.stored));
-        EXPECT_TRUE(SafeFileOps::isRegularFile(presets().getChildFile(juce::String(c.stored) + ".xml")));
-
-        juce::ValueTree loaded;
-        ASSERT_TRUE(store.loadPreset(c.typed, loaded));
-        EXPECT_FLOAT_EQ(thresholdOf(loaded), threshold);
-        ASSERT_TRUE(store.renamePreset(c.stored, "lpt1"));
-        EXPECT_EQ(store.getPresetNames(), juce::StringArray("lpt1_"));
-        EXPECT_TRUE(store.deletePreset("lpt1"));
-        EXPECT_TRUE(folderContents().isEmpty());
-    }
 }
 
 // As on Windows, renaming "A" to "a" while A.xml exists finds the same, existing file: nothing changes.
