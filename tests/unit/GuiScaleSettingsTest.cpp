@@ -9,7 +9,8 @@ namespace
 {
 juce::File settingsFile(const TempHome& home)
 {
-    return home.applicationDataFolder().getChildFile("MorvekAudio/K27 Compressor/version_1.2.1/K27 Compressor.settings");
+    return home.applicationDataFolder().getChildFile(
+        "MorvekAudio/K27 Compressor/version_1.2.1/K27 Compressor.settings");
 }
 
 void storeSettings(const TempHome& home, std::initializer_list<std::pair<const char*, juce::String>> values)

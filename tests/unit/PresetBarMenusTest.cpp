@@ -10,7 +10,8 @@ namespace
 {
 juce::File settingsFile(const TempHome& home)
 {
-    return home.applicationDataFolder().getChildFile("MorvekAudio/K27 Compressor/version_1.2.1/K27 Compressor.settings");
+    return home.applicationDataFolder().getChildFile(
+        "MorvekAudio/K27 Compressor/version_1.2.1/K27 Compressor.settings");
 }
 
 juce::String storedValue(const TempHome& home, const juce::String& key)
