@@ -51,7 +51,8 @@ for p in "${packages[@]}"; do
     [ -n "$fetched" ] || { echo "could not fetch the source of $p" >&2; exit 1; }
 done
 
-cmake_cross=(-G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release
+# (-Wno-dev: the libraries' CMake files warn their own developers of policies, which is no concern here.)
+cmake_cross=(-G Ninja -Wno-dev -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release
              -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_POSITION_INDEPENDENT_CODE=ON)
 
 png_src="$(find "$work/src" -maxdepth 1 -type d -name 'libpng1.6-*' | head -1)"
