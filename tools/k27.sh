@@ -53,14 +53,20 @@ configure_and_build() { # build-dir, extra cmake args...
     cmake --build "$dir" --parallel "$jobs"
 }
 
+# The temporary home of a test run goes on every exit: a failing run (set -e), an interrupt or success.
+test_home=""
+remove_test_home() { [ -z "$test_home" ] || rm -rf "$test_home"; }
+trap remove_test_home EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
 run_tests() { # build-dir
     local dir="$1"
-    local home
-    home="$(mktemp -d)"
+    remove_test_home
+    test_home="$(mktemp -d)"
     # Tests never write to the real home folder; dialogs and menus need an X display.
-    HOME="$home" xvfb-run -a -s "-screen 0 1920x1080x24" \
+    HOME="$test_home" xvfb-run -a -s "-screen 0 1920x1080x24" \
         ctest --test-dir "$dir" --output-on-failure --parallel "$jobs" --timeout 600
-    rm -rf "$home"
 }
 
 run_windows_tests() { # build-dir
