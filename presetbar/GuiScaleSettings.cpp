@@ -1,6 +1,7 @@
 #include "presetbar/GuiScaleSettings.h"
 
 #include "engine/presets/PerUserDataFolder.h"
+#include "engine/presets/PresetFileReader.h"
 
 void GuiScaleSettings::initialise(const ProductInfo& info)
 {
@@ -24,7 +25,38 @@ juce::PropertiesFile* GuiScaleSettings::getSettingsFile() const
 {
     if (!initialised || PerUserDataFolder::get(productInfo) == juce::File())
         return nullptr;
+    if (!opened)
+    {
+        if (!isSafeToOpen())
+            return nullptr;
+        opened = true;
+    }
     return properties.getUserSettings();
+}
+
+juce::PropertiesFile* GuiScaleSettings::getWritableSettingsFile()
+{
+    if (auto* file = getSettingsFile())
+        return file;
+    if (!initialised || PerUserDataFolder::get(productInfo) == juce::File() || !settingsFileLocation().deleteFile())
+        return nullptr;
+    return getSettingsFile();
+}
+
+// Where the framework keeps the file for these options (the same file for this user and, with an
+// absolute folder, for all users).
+juce::File GuiScaleSettings::settingsFileLocation() const
+{
+    return properties.getStorageParameters().getDefaultFile();
+}
+
+// No file yet, or one that the preset files' reader takes: well-formed plain XML of bounded size in a
+// regular file. The framework's own reader sees nothing else.
+bool GuiScaleSettings::isSafeToOpen() const
+{
+    const auto file = settingsFileLocation();
+    juce::ValueTree tree;
+    return !file.exists() || PresetFileReader::read(file, tree);
 }
 
 bool GuiScaleSettings::isGuiScaleAutoSaveEnabled() const
@@ -36,7 +68,7 @@ bool GuiScaleSettings::isGuiScaleAutoSaveEnabled() const
 
 bool GuiScaleSettings::setGuiScaleAutoSaveEnabled(bool enabled)
 {
-    auto* file = getSettingsFile();
+    auto* file = getWritableSettingsFile();
     if (file == nullptr)
         return false;
     file->setValue(autoSaveKey, juce::var(enabled));
@@ -55,7 +87,7 @@ juce::String GuiScaleSettings::getDefaultGuiScalePreset(const juce::String& fall
 
 bool GuiScaleSettings::setDefaultGuiScalePreset(const juce::String& text)
 {
-    auto* file = getSettingsFile();
+    auto* file = getWritableSettingsFile();
     if (file == nullptr)
         return false;
     file->setValue(defaultPresetKey, validateScaleText(text));

@@ -14,7 +14,9 @@ public:
     void initialise(const ProductInfo& info);
     void setStorage();
 
-    // Null while not initialised or when there is no per-user folder to keep the file in.
+    // Null while not initialised, when there is no per-user folder to keep the file in, or while the
+    // file there is damaged: the framework's reader could hang or crash on it, so it is opened only
+    // after the same checks as a preset file, and a damaged file reads as no setting at all.
     juce::PropertiesFile* getSettingsFile() const;
 
     bool isGuiScaleAutoSaveEnabled() const;
@@ -30,10 +32,16 @@ public:
     static constexpr const char* defaultPresetKey = "defaultGuiScalePreset";
 
 private:
+    juce::File settingsFileLocation() const;
+    bool isSafeToOpen() const;
+    // The settings file for a write: a damaged file holds no setting, and the stored one replaces it.
+    juce::PropertiesFile* getWritableSettingsFile();
+
     ProductInfo productInfo;
     // Opens its files on first use, reads included.
     mutable juce::ApplicationProperties properties;
     bool initialised = false;
+    mutable bool opened = false;
 
     JUCE_DECLARE_NON_COPYABLE(GuiScaleSettings)
 };

@@ -1,6 +1,6 @@
 #include "engine/presets/PresetFileReader.h"
 #include "engine/presets/SafeFileOps.h"
-#include "engine/state/StateChunkReader.h"
+#include "engine/state/XmlShapeCheck.h"
 
 #include <cstdint>
 #include <cstring>
@@ -9,18 +9,14 @@
 bool PresetFileReader::read(const juce::File& file, juce::ValueTree& result)
 {
     juce::MemoryBlock data;
-    juce::ValueTree tree;
-    if (!SafeFileOps::isRegularFile(file) || !readBounded(file, data) || !parse(data.getData(), data.getSize(), tree))
-        return false;
-
-    result = tree;
-    return true;
+    return SafeFileOps::isRegularFile(file) && readBounded(file, data) &&
+           readBytes(data.getData(), data.getSize(), result);
 }
 
 bool PresetFileReader::isReadable(const void* data, size_t numBytes)
 {
     juce::ValueTree tree;
-    return numBytes <= maxFileBytes && parse(data, numBytes, tree);
+    return readBytes(data, numBytes, tree);
 }
 
 bool PresetFileReader::readBounded(const juce::File& file, juce::MemoryBlock& data)
@@ -132,22 +128,15 @@ bool PresetFileReader::decodeToUtf8(const void* data, size_t numBytes, std::stri
     return true;
 }
 
-bool PresetFileReader::parse(const void* data, size_t numBytes, juce::ValueTree& tree)
+bool PresetFileReader::readBytes(const void* data, size_t numBytes, juce::ValueTree& result)
 {
     std::string text;
-    if (!decodeToUtf8(data, numBytes, text))
+    if (numBytes > maxFileBytes || !decodeToUtf8(data, numBytes, text))
         return false;
 
-    // A zero character would cut the text short for the parser, behind the shape check's back.
-    if (text.empty() || text.find('\0') != std::string::npos ||
-        !juce::CharPointer_UTF8::isValidString(text.data(), static_cast<int>(text.size())) ||
-        !StateChunkReader::hasSafeShape(text.data(), text.size()))
+    const auto tree = XmlShapeCheck::toTree(text.data(), text.size());
+    if (!tree.isValid())
         return false;
-
-    const auto xml = juce::parseXML(juce::String::fromUTF8(text.data(), static_cast<int>(text.size())));
-    if (xml == nullptr)
-        return false;
-
-    tree = juce::ValueTree::fromXml(*xml);
-    return tree.isValid();
+    result = tree;
+    return true;
 }

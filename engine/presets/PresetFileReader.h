@@ -5,9 +5,10 @@
 #include <string>
 
 // Reads a preset file as untrusted input: a regular file of bounded size, UTF-8 text (or UTF-16
-// behind its byte-order mark) in the plain XML subset that states use, checked, nesting depth
-// included, before the parser sees it, as for a host state chunk. Anything else is refused whole.
-// Which values are taken from a readable file is the state merge's business, not the reader's.
+// behind its byte-order mark) that XmlShapeCheck accepts, checked before the parser sees it, as for a
+// host state chunk. Anything else is refused whole. Which values are taken from a readable file is
+// the state merge's business, not the reader's. The preset bar's settings file, XML of the same
+// plain kind, is checked through this reader too.
 class PresetFileReader
 {
 public:
@@ -21,8 +22,10 @@ public:
     // True if these bytes, as a file's whole content, would be read back as a tree.
     static bool isReadable(const void* data, size_t numBytes);
 
+    // A file's whole content as read: true and its tree in result, or false with result untouched.
+    static bool readBytes(const void* data, size_t numBytes, juce::ValueTree& result);
+
 private:
     static bool readBounded(const juce::File& file, juce::MemoryBlock& data);
-    static bool parse(const void* data, size_t numBytes, juce::ValueTree& tree);
     static bool decodeToUtf8(const void* data, size_t numBytes, std::string& utf8);
 };

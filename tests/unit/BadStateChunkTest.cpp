@@ -3,6 +3,7 @@
 // chunk with one unusable value loses that value alone.
 #include "engine/K27CompressorAudioProcessor.h"
 #include "engine/state/StateChunkReader.h"
+#include "engine/state/XmlShapeCheck.h"
 #include "engine/presets/UserPresetStore.h"
 #include "support/StateTestSupport.h"
 #include "support/TempHome.h"
@@ -180,7 +181,7 @@ TEST(BadStateChunk, UnusableChunksChangeNothing)
         {"zero byte inside the text", zeroInside},
         {"text over the size limit", chunkFromText(hugeAttribute)},
         {"nested thousands of levels deep", chunkFromText(nested(100000))},
-        {"nested one level too deep", chunkFromText(nested(StateChunkReader::maxDepth + 1))},
+        {"nested one level too deep", chunkFromText(nested(XmlShapeCheck::maxDepth + 1))},
         {"processing instruction followed by text inside an element",
          chunkFromText("<PARAMETERS><?x?>text<PARAM id=\"threshold\" value=\"-5\"/></PARAMETERS>")},
         {"reference without its semicolon hiding the closing tag, deep nesting behind it",

@@ -2,7 +2,7 @@
 #include "engine/ProductInfo.h"
 #include "engine/presets/PerUserDataFolder.h"
 #include "engine/presets/SafeFileOps.h"
-#include "engine/state/StateChunkReader.h"
+#include "engine/state/XmlShapeCheck.h"
 #include "engine/presets/UserPresetStore.h"
 #include "support/TempHome.h"
 
@@ -360,7 +360,7 @@ TEST_F(StoreTest, UnsafeOrBrokenFilesAreRefusedWithoutTouchingTheResult)
         {"unclosed root", "<PARAMETERS><PARAM id=\"ratio\" value=\"2\"/>"},
         {"unquoted attribute", "<PARAMETERS><PARAM id=ratio value=\"2\"/></PARAMETERS>"},
         {"deep nesting", declaration + deep},
-        {"nesting just over the limit", nested(StateChunkReader::maxDepth + 1)},
+        {"nesting just over the limit", nested(XmlShapeCheck::maxDepth + 1)},
         {"processing instruction inside an element", "<PARAMETERS>x<?pi?>y</PARAMETERS>"},
         {"reference without its semicolon", "<PARAMETERS a=\"&#65\"/>"},
         {"reference to character zero", "<PARAMETERS a=\"&#0;\"/>"},
@@ -374,6 +374,9 @@ TEST_F(StoreTest, UnsafeOrBrokenFilesAreRefusedWithoutTouchingTheResult)
         {"two document types", "<!DOCTYPE P><!DOCTYPE P><P/>"},
         {"document type literal holding markup", "<!DOCTYPE P SYSTEM \"<x>\"><P/>"},
         {"document type without a name", "<!DOCTYPE><P/>"},
+        // The framework's value tree has no place for text, and asserts on it.
+        {"text inside an element", "<P>t</P>"},
+        {"character data inside an element", "<P><![CDATA[<x>]]></P>"},
     };
 
     for (const auto& c : cases)
@@ -420,9 +423,9 @@ TEST_F(StoreTest, PlainDocumentsLoadWhateverTheirRoot)
          "value=\"2.0\"/>\r\n</PARAMETERS>\r\n",
          "PARAMETERS"},
         {"another root", "<Other><PARAM id=\"ratio\" value=\"2\"/></Other>", "Other"},
-        {"byte order mark, comments, references and CDATA",
-         juce::String::fromUTF8("\xEF\xBB\xBF<!-- hi --><P a=\"&lt;&amp;&#65;&#x42;\">t<![CDATA[<x>]]></P>"), "P"},
-        {"nesting at the limit", nested(StateChunkReader::maxDepth), "a"},
+        {"byte order mark, comments and references",
+         juce::String::fromUTF8("\xEF\xBB\xBF<!-- hi --><P a=\"&lt;&amp;&#65;&#x42;\">\n <!-- c --></P>"), "P"},
+        {"nesting at the limit", nested(XmlShapeCheck::maxDepth), "a"},
         {"numbers as text", "<PARAMETERS><PARAM id=\"ratio\" value=\"two\"/></PARAMETERS>", "PARAMETERS"},
         // Which values are usable is the merge's business: the file itself is well-formed.
         {"NaN value", "<PARAMETERS><PARAM id=\"ratio\" value=\"nan\"/></PARAMETERS>", "PARAMETERS"},
@@ -485,7 +488,7 @@ TEST_F(StoreTest, ASaveSucceedsOnlyForAFileTheStoreReadsBack)
     // Nesting past what the reader takes is refused as well.
     auto deep = makeTree(-9.0f);
     auto level = deep;
-    for (int i = 0; i <= StateChunkReader::maxDepth; ++i) // the last one closes itself
+    for (int i = 0; i <= XmlShapeCheck::maxDepth; ++i) // the last one closes itself
     {
         juce::ValueTree child("a");
         level.appendChild(child, nullptr);
