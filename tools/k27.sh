@@ -6,6 +6,7 @@
 #   tools/k27.sh tsan      the test suite built with ThreadSanitizer (any report fails the test)
 #   tools/k27.sh windows   the Windows x64 VST3 bundle and a zip of it, cross-built with MinGW-w64; prints
 #                          the bundle's path last
+#   tools/k27.sh fuzz [s]  each fuzz target of the file readers for s seconds (default 1200), two workers each
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -15,6 +16,7 @@ jobs="$(nproc)"
 # themselves, on an X display of their own: tests/support/run-with-window-manager.sh).
 packages=(build-essential cmake ninja-build pkg-config ccache juce-modules-source libgtest-dev libxsimd-dev xvfb xauth
           openbox xdotool
+          clang libclang-rt-dev llvm
           libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev libxinerama-dev
           libxcursor-dev libxcomposite-dev libxext-dev libpng-dev libjpeg-dev zlib1g-dev)
 
@@ -80,6 +82,25 @@ run_windows_tests() { # build-dir
     rm -rf "$home"
 }
 
+# The fuzz targets of the file readers (tests/fuzz), built with clang, libFuzzer and the sanitizers.
+build_fuzz_targets() {
+    configure_and_build "$root/build/fuzz" -DK27_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+        -DCMAKE_BUILD_TYPE=RelWithDebInfo
+}
+
+# Each target for the given seconds, from its seeds and regression inputs into a corpus of its own
+# (build/fuzz/corpus/<name>); new crashes, hangs and their inputs land in build/fuzz/findings/<name>.
+run_fuzz_targets() { # seconds
+    local name
+    for name in state_chunk preset_file settings_file; do
+        mkdir -p "$root/build/fuzz/corpus/$name" "$root/build/fuzz/findings/$name"
+        (cd "$root/build/fuzz/findings/$name" &&
+            "$root/build/fuzz/tests/fuzz/k27_fuzz_$name" -dict="$root/tests/fuzz/xml.dict" -max_len=8192 \
+                -timeout=10 -max_total_time="$1" -jobs=2 -workers=2 -print_final_stats=1 \
+                "$root/build/fuzz/corpus/$name" "$root/tests/fuzz/corpus/$name" "$root/tests/fuzz/regressions/$name")
+    done
+}
+
 case "${1:-}" in
 install)
     install_dependencies "${packages[@]}"
@@ -96,6 +117,9 @@ test)
     # The Windows build's tests run under Wine; the sound is compared with the Linux benchmark's.
     configure_and_build_windows "$root/build/windows-test" -DK27_LINUX_BENCHMARK="$root/build/test/tools/k27_benchmark"
     run_windows_tests "$root/build/windows-test"
+    # Every fuzz target once over its seeds and the inputs of earlier faults.
+    build_fuzz_targets
+    ctest --test-dir "$root/build/fuzz" --output-on-failure --timeout 300
     ;;
 asan)
     install_dependencies "${packages[@]}"
@@ -118,8 +142,13 @@ windows)
     echo "Zip for Windows users: $zip"
     echo "$bundle"
     ;;
+fuzz)
+    install_dependencies "${packages[@]}"
+    build_fuzz_targets
+    run_fuzz_targets "${2:-1200}"
+    ;;
 *)
-    echo "usage: $0 install|test|asan|tsan|windows" >&2
+    echo "usage: $0 install|test|asan|tsan|windows|fuzz [seconds]" >&2
     exit 2
     ;;
 esac

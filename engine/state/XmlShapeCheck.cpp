@@ -197,15 +197,13 @@ bool skipQuoted(Cursor& cursor)
     return true;
 }
 
-// "name='value'". The framework turns an attribute called "base64:" with a decodable value into a
-// property without a name, which it asserts against: refused.
+// "name='value'". The framework reads an attribute whose name starts with "base64:" as binary data
+// of the size the value gives, allocating whatever that says (a negative or huge size crashes the
+// host or exhausts its memory), and with nothing after the prefix as a property without a name. The
+// states never hold binary data: refused.
 bool skipAttribute(Cursor& cursor)
 {
-    const auto* nameStart = cursor.position;
-    if (!skipName(cursor))
-        return false;
-    const auto nameLength = static_cast<size_t>(cursor.position - nameStart);
-    if (nameLength == 7 && std::memcmp(nameStart, "base64:", 7) == 0)
+    if (startsWith(cursor, "base64:") || !skipName(cursor))
         return false;
     skipSpaces(cursor);
     if (cursor.position == cursor.end || *cursor.position != '=')

@@ -22,7 +22,8 @@ public:
     // True if the text is strict UTF-8 (shortest forms of Unicode scalar values only, no zero
     // character) and one element in the plain subset: an optional declaration, comments and a plain
     // document type without an internal subset before it; names that start with a letter, '_' or ':';
-    // quoted attributes; the five predefined entities and references to valid characters only; no
+    // quoted attributes, none of them binary data ("base64:..."); the five predefined entities and
+    // references to valid characters only; no
     // text between elements but white space, no processing instruction or character data inside the
     // root; nested no deeper than maxDepth; nothing after the root element but white space, comments
     // and processing instructions.

@@ -78,7 +78,9 @@ std::vector<Hostile> hostileTexts()
         {"attribute name starting with '-'", "<P -x=\"\"/>"},
         {"attribute name starting with '.'", "<P .x=\"\"/>"},
         {"element name starting with a digit", "<P><6/></P>"},
-        {"attribute that decodes to a property without a name", "<P base64:=\"\"/>"},
+        {"binary property without a name", "<P base64:=\"0.\"/>"},
+        {"binary property of a negative size", "<P base64:x=\"-1.\"/>"},
+        {"binary property of 2 GB", "<P base64:x=\"2000000000.\"/>"},
     };
 }
 
