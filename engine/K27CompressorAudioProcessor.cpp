@@ -542,16 +542,20 @@ juce::StringArray K27CompressorAudioProcessor::getUserPresetNames() const
 void K27CompressorAudioProcessor::loadFactoryPreset(const juce::String& name)
 {
     beginFullStateTransaction("Factory Preset");
-    applyingState.store(true);
+    {
+        // The row is one change for the audio thread, as a state restore is: no block runs on half of it.
+        const juce::ScopedLock processingLock(getCallbackLock());
+        applyingState.store(true);
 
-    const auto keptOutput = getParameterValue(ParamIDs::output);
-    const auto& row = FactoryPresets::find(name);
-    applyFactoryValues(row.input, row.threshold, row.attack, row.release, row.mix, row.tubeDrive, row.sidechainHPF,
-                       row.stereoLink, row.ratio, row.tubeCharacter, row.autoGain, row.autoRelease, row.transformer,
-                       row.softClipper);
-    setParameterValue(ParamIDs::output, keptOutput);
+        const auto keptOutput = getParameterValue(ParamIDs::output);
+        const auto& row = FactoryPresets::find(name);
+        applyFactoryValues(row.input, row.threshold, row.attack, row.release, row.mix, row.tubeDrive, row.sidechainHPF,
+                           row.stereoLink, row.ratio, row.tubeCharacter, row.autoGain, row.autoRelease, row.transformer,
+                           row.softClipper);
+        setParameterValue(ParamIDs::output, keptOutput);
 
-    applyingState.store(false);
+        applyingState.store(false);
+    }
     setCurrentPreset(name, false, false);
     endFullStateTransaction();
 }

@@ -190,6 +190,37 @@ TEST(ConcurrentState, BlocksNeverSeeHalfARestoredState)
     EXPECT_GE(audio.blocks.load(), 180);
 }
 
+// A factory preset sets seventeen parameters; a block sees all of them or none.
+TEST(ConcurrentState, BlocksNeverSeeHalfAFactoryPreset)
+{
+    const auto rowOf = [](const char* name)
+    {
+        K27CompressorAudioProcessor p;
+        p.loadFactoryPreset(name);
+        return rawValues(p);
+    };
+    const auto a = rowOf("Drum Smash");
+    const auto b = rowOf("Master Warmth");
+
+    K27CompressorAudioProcessor p;
+    p.loadFactoryPreset("Drum Smash");
+    p.prepareToPlay(48000.0, 64);
+    AudioThread audio(
+        p, [&](const Values& v) { return isState(v, a) || isState(v, b); }, false);
+    for (int round = 0; round < 200; ++round)
+    {
+        p.loadFactoryPreset("Master Warmth");
+        audio.waitForBlocks(1);
+        p.loadFactoryPreset("Drum Smash");
+        audio.waitForBlocks(1);
+    }
+    audio.stop();
+
+    EXPECT_TRUE(isState(rawValues(p), a));
+    EXPECT_EQ(audio.mixedStates.load(), 0) << "of " << audio.blocks.load() << " blocks";
+    EXPECT_GE(audio.blocks.load(), 400);
+}
+
 TEST(ConcurrentState, EverythingTheMessageThreadDoesWhileBlocksRun)
 {
     TempHome home;
