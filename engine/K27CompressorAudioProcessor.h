@@ -8,6 +8,7 @@
 #include "engine/dsp/SignalChain.h"
 #include "engine/dsp/TubeCharacter.h"
 #include "engine/presets/UserPresetStore.h"
+#include "engine/state/ParameterValueGuard.h"
 
 #include <array>
 #include <atomic>
@@ -165,6 +166,9 @@ private:
     juce::ValueTree transactionSnapshot;
 
     ProductInfo productInfo;
+
+    // A value that is not a number from the host never reaches a parameter (built after them).
+    ParameterValueGuard parameterValueGuard{*this};
 
     //==========================================================================================
     // Whole state, host state chunk and whole-state undo.

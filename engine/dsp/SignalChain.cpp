@@ -131,11 +131,15 @@ SignalChain::SignalChain(const State& processorState, const juce::AudioProcessor
 
 void SignalChain::prepare(double sampleRate)
 {
-    // A rate that is not a number falls back like zero and negative rates: every time counts one sample.
-    state.currentSampleRate = std::isnan(sampleRate) ? 0.0 : sampleRate;
+    // A host may send a rate that is not a number, zero or negative: the chain keeps the last usable
+    // rate (the initial 44100 before any), since running at the rate given would make every time
+    // constant one sample long.
+    if (std::isfinite(sampleRate) && sampleRate > 0.0)
+        state.currentSampleRate = sampleRate;
+    const double rate = state.currentSampleRate;
 
-    const int rampSteps = rampLengthInSamples(sampleRate, 0.02);
-    const int characterSteps = rampLengthInSamples(sampleRate, 0.03);
+    const int rampSteps = rampLengthInSamples(rate, 0.02);
+    const int characterSteps = rampLengthInSamples(rate, 0.03);
     const auto smoothers = smoothersInOrder();
     const auto targets = presentSmootherTargets();
     for (size_t i = 0; i < smoothers.size(); ++i)

@@ -59,7 +59,8 @@ public:
 
     SignalChain(const State& processorState, const juce::AudioProcessorValueTreeState& parameters);
 
-    // Takes the sample rate, sets the smoothers to the present settings and clears the memories.
+    // Takes the sample rate (an unusable one keeps the last usable rate), sets the smoothers to the
+    // present settings and clears the memories.
     void prepare(double sampleRate);
     // One block: reads the parameters, runs every sample through the chain and publishes the peaks.
     void process(const ChannelIO& io);

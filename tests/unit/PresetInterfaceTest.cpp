@@ -112,21 +112,19 @@ TEST(PresetInterface, SavingClearsTheMarkAndRecordsNoStep)
 
 TEST(PresetInterface, APresetSavedAfterTheHostSentNaNLoadsAgain)
 {
+    // The parameter keeps the value it had, and the preset stores that value.
     TempHome home;
     K27CompressorAudioProcessor p;
     setRaw(p, ParamIDs::threshold, -12.0f);
+    setRaw(p, ParamIDs::ratio, 12.5f);
     p.valueTreeState.getParameter(ParamIDs::ratio)->setValueNotifyingHost(std::nanf(""));
-    ASSERT_TRUE(std::isnan(p.getParameterValue(ParamIDs::ratio)));
+    ASSERT_FLOAT_EQ(p.getParameterValue(ParamIDs::ratio), 12.5f);
 
     ASSERT_TRUE(p.saveUserPreset("After NaN"));
     K27CompressorAudioProcessor other;
     ASSERT_TRUE(other.loadUserPreset("After NaN"));
     EXPECT_FLOAT_EQ(other.getParameterValue(ParamIDs::threshold), -12.0f);
-    EXPECT_NEAR(other.getParameterValue(ParamIDs::ratio), 4.0f, 1.0e-4f); // the default
-
-    // Loading it mends the NaN in the processor that saved it.
-    ASSERT_TRUE(p.loadUserPreset("After NaN"));
-    EXPECT_NEAR(p.getParameterValue(ParamIDs::ratio), 4.0f, 1.0e-4f);
+    EXPECT_FLOAT_EQ(other.getParameterValue(ParamIDs::ratio), 12.5f);
 }
 
 TEST(PresetInterface, ATypedNameStaysCurrentWhileTheListShowsTheFileName)

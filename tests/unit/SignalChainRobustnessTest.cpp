@@ -366,35 +366,57 @@ TEST(SignalChainRobustness, ProcessingDoesNotAllocate)
     }
 }
 
-// A sample rate that is not a number gets the fallback of the other unusable rates (zero and
-// negative): every time constant counts one sample and the switches jump. The output is finite and
-// the same, bit for bit, as at a rate of zero.
-TEST(SignalChainRobustness, NotANumberSampleRateFallsBackLikeRateZero)
+// A host may send a sample rate that is not a number, zero, negative or infinite. The chain keeps the
+// last usable rate, 44100 before any: the output is that of a processor prepared at that rate, bit
+// for bit, and a 1 kHz tone keeps its level (at a rate taken as it came, every time constant would be
+// one sample long and the tone 40 dB quieter). Very high rates are taken as they are.
+TEST(SignalChainRobustness, AnUnusableSampleRateKeepsTheLastUsableOne)
 {
-    std::vector<Channels> outputs;
-    for (const double rate : {0.0, std::numeric_limits<double>::quiet_NaN(), -48000.0})
+    constexpr int length = 24000;
+    const auto run = [](std::initializer_list<double> rates)
     {
         K27CompressorAudioProcessor processor;
-        ASSERT_TRUE(setLayout(processor, 2, 2));
+        EXPECT_TRUE(setLayout(processor, 2, 0));
         apply(processor, ChainSettings{});
-        processor.prepareToPlay(rate, 512);
-        apply(processor, everySwitchOn());
-        Channels main{programme(4000, 48000.0, 1, 0.7f), programme(4000, 48000.0, 2, 0.7f)};
-        const Channels sidechain{programme(4000, 48000.0, 3, 0.7f), programme(4000, 48000.0, 4, 0.7f)};
-        process(processor, main, sidechain, {512});
+        for (const double rate : rates)
+            processor.prepareToPlay(rate, 512);
+        Channels main{sine(length, 48000.0, 1000.0, 0.5f), sine(length, 48000.0, 1000.0, 0.5f)};
+        process(processor, main, {}, {512});
+        return main;
+    };
+    const auto levelDb = [](const Channels& out) { return 20.0 * std::log10(rms(out[0], length / 2, length)); };
+
+    const auto at44100 = run({44100.0});
+    const auto at48000 = run({48000.0, 48000.0});
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const double bad : {nan, 0.0, -48000.0, inf, -inf})
+    {
+        SCOPED_TRACE(testing::Message() << "rate " << bad);
+        const auto first = run({bad});
+        const auto afterAUsableRate = run({48000.0, bad});
         for (size_t ch = 0; ch < 2; ++ch)
-            EXPECT_TRUE(allFinite(main[ch], 0)) << "rate " << rate << ", channel " << ch;
-        outputs.push_back(main);
+        {
+            EXPECT_TRUE(allFinite(first[ch], 0));
+            EXPECT_TRUE(sameBits(first[ch], at44100[ch])) << "channel " << ch;
+            EXPECT_TRUE(sameBits(afterAUsableRate[ch], at48000[ch])) << "channel " << ch;
+        }
+        EXPECT_NEAR(levelDb(afterAUsableRate), levelDb(at48000), 1e-9);
     }
-    for (size_t i = 1; i < outputs.size(); ++i)
-        for (size_t ch = 0; ch < 2; ++ch)
-            EXPECT_TRUE(sameBits(outputs[i][ch], outputs[0][ch])) << "rate case " << i << ", channel " << ch;
+    EXPECT_GT(levelDb(at48000), -18.0); // -58 dB with every time constant one sample long
+
+    // 384 and 768 kHz are rates, not mistakes: each runs as itself.
+    const auto at384k = run({384000.0});
+    const auto at768k = run({768000.0});
+    EXPECT_FALSE(sameBits(at384k[0], at768k[0]));
+    EXPECT_TRUE(sameBits(run({768000.0, nan})[0], run({768000.0, 768000.0})[0]));
 }
 
-// A host may set a parameter to a value that is not a number, and the parameter keeps it as its raw
-// value. The chain reads it as the last finite value it read for that parameter (the default before
-// any), so the output is exactly what it would have been without the bad value, during and after it.
-TEST(SignalChainRobustness, NotANumberParameterValuesReadAsTheLastFiniteValue)
+// A host may set a parameter to a value that is not a number. Every one of the eighteen parameters keeps
+// the value it had: the engine plays it (the output is exactly that of a processor that never saw the
+// bad value), the state chunk stores it and the host reads it back. A parameter bad from the start
+// keeps its default.
+TEST(SignalChainRobustness, NotANumberFromTheHostKeepsTheLastValueEverywhere)
 {
     constexpr double rate = 48000.0;
     constexpr int length = 24 * 512;
@@ -408,13 +430,22 @@ TEST(SignalChainRobustness, NotANumberParameterValuesReadAsTheLastFiniteValue)
     settings.tubeCharacter = 2.0f;
     const Channels sidechain{programme(length, rate, 5, 0.6f), programme(length, rate, 6, 0.6f)};
     const Channels input{programme(length, rate, 1, 0.6f), programme(length, rate, 2, 0.6f)};
+    const float nan = std::numeric_limits<float>::quiet_NaN();
 
-    int keptNotANumber = 0;
+    const auto storedValue = [](K27CompressorAudioProcessor& p, const char* id)
+    {
+        juce::MemoryBlock chunk;
+        p.getStateInformation(chunk);
+        K27CompressorAudioProcessor restored;
+        restored.setStateInformation(chunk.getData(), static_cast<int>(chunk.getSize()));
+        return restored.getParameterValue(id);
+    };
+
     for (const auto* id : ParamIDs::all)
     {
         SCOPED_TRACE(id);
-        // A processor whose parameter goes bad for a few blocks and comes back, and one whose
-        // parameter is bad from the start, against processors that never saw the bad value.
+        // A processor whose parameter goes bad twice during the run, and one whose parameter is bad
+        // from the start, against processors that never saw the bad value.
         K27CompressorAudioProcessor spoilt, badFromTheStart, steady, fresh;
         for (auto* p : {&spoilt, &badFromTheStart, &steady, &fresh})
         {
@@ -422,11 +453,7 @@ TEST(SignalChainRobustness, NotANumberParameterValuesReadAsTheLastFiniteValue)
             if (p == &spoilt || p == &steady)
                 apply(*p, settings);
         }
-        auto* param = badFromTheStart.valueTreeState.getParameter(id);
-        param->setValueNotifyingHost(std::numeric_limits<float>::quiet_NaN());
-        if (!std::isnan(badFromTheStart.getParameterValue(id)))
-            continue; // this kind of parameter turns the value into a number itself
-        ++keptNotANumber;
+        badFromTheStart.valueTreeState.getParameter(id)->setValueNotifyingHost(nan);
         for (auto* p : {&spoilt, &badFromTheStart, &steady, &fresh})
             p->prepareToPlay(rate, 512);
 
@@ -434,21 +461,24 @@ TEST(SignalChainRobustness, NotANumberParameterValuesReadAsTheLastFiniteValue)
         process(spoilt, a, sidechain, {512},
                 [&](int block, int)
                 {
-                    auto* bad = spoilt.valueTreeState.getParameter(id);
-                    if (block == 5)
-                        bad->setValueNotifyingHost(std::numeric_limits<float>::quiet_NaN());
-                    if (block == 15)
-                        bad->setValueNotifyingHost(steady.valueTreeState.getParameter(id)->getValue());
+                    if (block == 5 || block == 12)
+                        spoilt.valueTreeState.getParameter(id)->setValueNotifyingHost(nan);
                 });
         process(steady, b, sidechain, {512});
         process(badFromTheStart, c, sidechain, {512});
         process(fresh, d, sidechain, {512});
         for (size_t ch = 0; ch < 2; ++ch)
         {
-            EXPECT_TRUE(sameBits(a[ch], b[ch])) << "went bad and came back, channel " << ch;
+            EXPECT_TRUE(sameBits(a[ch], b[ch])) << "went bad, channel " << ch;
             EXPECT_TRUE(sameBits(c[ch], d[ch])) << "bad from the start, channel " << ch;
         }
+
+        for (auto [bad, good] : {std::pair{&spoilt, &steady}, std::pair{&badFromTheStart, &fresh}})
+        {
+            EXPECT_EQ(bad->valueTreeState.getParameter(id)->getValue(),
+                      good->valueTreeState.getParameter(id)->getValue());
+            EXPECT_EQ(bad->getParameterValue(id), good->getParameterValue(id));
+            EXPECT_EQ(storedValue(*bad, id), good->getParameterValue(id));
+        }
     }
-    // Every float and on/off parameter keeps the NaN (the choice parameter rounds it to an index).
-    EXPECT_EQ(keptNotANumber, 17);
 }

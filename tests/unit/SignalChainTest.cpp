@@ -81,7 +81,7 @@ TEST(SignalChain, MatchesTheReferenceArithmetic)
          30},
         {"30 Hz: switches and character jump", 30.0, 2, 2, defaults,
          with(heavy(), [](auto& s) { s.tubeCharacter = 0.0f, s.softClipper = 0.0f; }), 10},
-        {"sample rate 0", 0.0, 1, 0, defaults, heavy(), 10},
+        {"8 kHz, mono: time constants of a few samples", 8000.0, 1, 0, defaults, heavy(), 10},
         {"defaults, stereo, 88.2 kHz", 88200.0, 2, 0, defaults, defaults, 0},
         {"heavy, stereo with stereo sidechain, 176.4 kHz", 176400.0, 2, 2, heavy(), heavy(), 0},
         {"every switch toggled, 192 kHz", 192000.0, 2, 2, defaults,

@@ -332,23 +332,21 @@ TEST(StateChunk, HostSeesTheRestoredOnOffAndChoiceValues)
 
 TEST(StateChunk, ANonFiniteValueFromTheHostDoesNotSpoilTheSavedState)
 {
-    // A host may send NaN; the chunk written afterwards must still restore everything else.
+    // A host may send NaN: the parameter keeps its value, which the chunk stores. A saved editor size
+    // that is not finite is stored as not set.
     K27CompressorAudioProcessor source;
     setRaw(source, ParamIDs::ratio, 12.5f);
+    setRaw(source, ParamIDs::threshold, -31.0f);
     source.valueTreeState.getParameter(ParamIDs::threshold)->setValueNotifyingHost(std::nanf(""));
     source.savedWindowWidth.store(std::numeric_limits<float>::infinity());
     source.savedWindowSizeSet.store(true);
-    ASSERT_TRUE(std::isnan(source.getParameterValue(ParamIDs::threshold)));
+    ASSERT_FLOAT_EQ(source.getParameterValue(ParamIDs::threshold), -31.0f);
 
     K27CompressorAudioProcessor restored;
     setRaw(restored, ParamIDs::threshold, -5.0f);
     restore(restored, chunkOf(source));
     EXPECT_FLOAT_EQ(restored.getParameterValue(ParamIDs::ratio), 12.5f);
-    EXPECT_FLOAT_EQ(restored.getParameterValue(ParamIDs::threshold), -22.0f);
+    EXPECT_FLOAT_EQ(restored.getParameterValue(ParamIDs::threshold), -31.0f);
     EXPECT_FALSE(restored.savedWindowSizeSet.load());
     EXPECT_TRUE(std::isfinite(restored.savedWindowWidth.load()));
-
-    // And a restore mends the NaN in the source itself.
-    restore(source, chunkOf(restored));
-    EXPECT_FLOAT_EQ(source.getParameterValue(ParamIDs::threshold), -22.0f);
 }
