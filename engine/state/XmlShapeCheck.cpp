@@ -79,6 +79,14 @@ bool skipPast(Cursor& cursor, const char* terminator)
     return false;
 }
 
+// Moves past a construct from its opener to the next terminator after the opener, as the parser reads
+// it: "<!-->" opens a comment and does not close it, nor does "<?>" close an instruction.
+bool skipConstruct(Cursor& cursor, const char* opener, const char* terminator)
+{
+    cursor.position += std::strlen(opener);
+    return skipPast(cursor, terminator);
+}
+
 bool isSpace(char c)
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
@@ -252,12 +260,12 @@ bool skipMisc(Cursor& cursor)
         skipSpaces(cursor);
         if (startsWith(cursor, "<!--"))
         {
-            if (!skipPast(cursor, "-->"))
+            if (!skipConstruct(cursor, "<!--", "-->"))
                 return false;
         }
         else if (startsWith(cursor, "<?"))
         {
-            if (!skipPast(cursor, "?>"))
+            if (!skipConstruct(cursor, "<?", "?>"))
                 return false;
         }
         else
@@ -356,7 +364,7 @@ bool scanElement(Cursor& cursor, int maxDepth)
             return false;
         if (startsWith(cursor, "<!--"))
         {
-            if (!skipPast(cursor, "-->"))
+            if (!skipConstruct(cursor, "<!--", "-->"))
                 return false;
         }
         else if (startsWith(cursor, "</"))
