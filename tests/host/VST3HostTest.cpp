@@ -5,8 +5,13 @@
 #include <pluginterfaces/base/ipluginbase.h>
 
 #include "support/ReferenceChain.h"
+#include "support/TimeLimit.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
 
 #include <algorithm>
 #include <cmath>
@@ -455,6 +460,158 @@ TEST(VST3Host, StateRoundTripThroughTheHost)
     const auto secondState = saveState(*restored);
     again->setStateInformation(secondState.getData(), static_cast<int>(secondState.getSize()));
     EXPECT_EQ(hostValues(*again), got);
+}
+
+namespace juce
+{
+// The framework's own message pump (the host test runs no message loop of its own).
+bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace
+{
+// Delivers messages (timers included) until the condition holds or two seconds have passed.
+bool pumpMessagesUntil(const std::function<bool()>& condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (!condition())
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        while (juce::dispatchNextMessageOnSystemQueue(true))
+        {
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+// A project holding these bytes as the plug-in's state, the way the host stores it.
+juce::MemoryBlock projectWithChunk(const std::string& chunk)
+{
+    juce::XmlElement state("VST3PluginState");
+    state.createNewChildElement("IComponent")
+        ->addTextElement(juce::MemoryBlock(chunk.data(), chunk.size()).toBase64Encoding());
+    juce::MemoryBlock project;
+    juce::AudioProcessor::copyXmlToBinary(state, project);
+    return project;
+}
+
+std::string chunkAround(const std::string& text)
+{
+    std::string chunk("VC2!");
+    const auto length = static_cast<uint32_t>(text.size());
+    for (int shift = 0; shift < 32; shift += 8)
+        chunk += static_cast<char>((length >> shift) & 0xff);
+    return chunk + text + std::string(1, '\0');
+}
+
+// A 1 kHz tone at half scale through the instance; its level in dB over the last half.
+double toneLevelDb(juce::AudioPluginInstance& instance, double rate)
+{
+    constexpr int numSamples = 48000;
+    std::vector<std::vector<double>> tone(2, std::vector<double>(numSamples));
+    for (size_t n = 0; n < static_cast<size_t>(numSamples); ++n)
+        tone[0][n] = tone[1][n] =
+            0.5 * std::sin(2.0 * juce::MathConstants<double>::pi * 1000.0 * static_cast<double>(n) / rate);
+    return tailLevelDb(processThroughHost(instance, tone, 2, 512)[0], numSamples / 2);
+}
+} // namespace
+
+// A damaged or hostile project: the host gets its state back in time, the plug-in keeps its own
+// and carries on processing.
+TEST(VST3Host, AHostileProjectChunkIsRefusedInTime)
+{
+    auto instance = createInstance();
+    ASSERT_NE(instance, nullptr);
+    instance->prepareToPlay(48000.0, 512);
+    instance->getParameters()[2]->setValueNotifyingHost(0.3f); // threshold away from its default
+    processOneBlock(*instance);
+    const auto before = hostValues(*instance);
+
+    std::string nested = "<a>";
+    for (int i = 0; i < 30000; ++i)
+        nested += "\xc0\xbc"
+                  "a"
+                  "\xc0\xbe";
+    nested += "</a>";
+    const std::pair<const char*, std::string> chunks[] = {
+        {"overlong processing instruction before text", chunkAround("<a>\xc0\xbc\xc0\xbfx\xc0\xbf\xc0\xbet</a>")},
+        {"30,000 nested overlong tags", chunkAround(nested)},
+        {"damaged header before text inside an element", "VC2!b?> <P>></>"},
+        {"binary property of a negative size", chunkAround("<PARAMETERS base64:x=\"-1.\"/>")},
+        {"comment opener hiding an instruction before text", chunkAround("<a><!--><b c=\"--><?x?>t\"/></a>")},
+    };
+    const TimeLimit limit("loading the hostile projects", std::chrono::seconds(60));
+    for (const auto& [what, chunk] : chunks)
+    {
+        const auto project = projectWithChunk(chunk);
+        instance->setStateInformation(project.getData(), static_cast<int>(project.getSize()));
+        processOneBlock(*instance);
+        EXPECT_EQ(hostValues(*instance), before) << what;
+    }
+}
+
+// The host sends NaN for every parameter: the plug-in keeps each value, tells the host so, stores it
+// in the project and plays it.
+TEST(VST3Host, ANotANumberFromTheHostKeepsEveryParameterValue)
+{
+    // Values the parameters hold exactly, continuous ones set through their value texts.
+    const char* texts[18] = {"1",         "-7.5", "-31.2", "12.5", "3.3", "1234", "61", "4.4", "77",
+                             "0.6666667", "0",    "1",     "250",  "42",  "1",    "1",  "1",   "0"};
+    auto spoilt = createInstance();
+    auto steady = createInstance();
+    ASSERT_NE(spoilt, nullptr);
+    ASSERT_NE(steady, nullptr);
+    for (auto* instance : {spoilt.get(), steady.get()})
+    {
+        instance->prepareToPlay(48000.0, 512);
+        for (int i = 0; i < 18; ++i)
+        {
+            auto* param = instance->getParameters()[i];
+            param->setValueNotifyingHost(param->isDiscrete() ? juce::String(texts[i]).getFloatValue()
+                                                             : param->getValueForText(texts[i]));
+        }
+        processOneBlock(*instance);
+    }
+    const auto expected = hostValues(*steady);
+    ASSERT_EQ(hostValues(*spoilt), expected);
+
+    for (int i = 0; i < 18; ++i)
+        spoilt->getParameters()[i]->setValueNotifyingHost(std::numeric_limits<float>::quiet_NaN());
+    processOneBlock(*spoilt);
+    processOneBlock(*steady); // the same history of blocks for both
+    EXPECT_TRUE(pumpMessagesUntil([&] { return hostValues(*spoilt) == expected; }));
+    EXPECT_EQ(hostValues(*spoilt), expected);
+
+    const auto state = saveState(*spoilt);
+    auto reloaded = createInstance();
+    ASSERT_NE(reloaded, nullptr);
+    reloaded->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+    EXPECT_EQ(hostValues(*reloaded), expected);
+
+    EXPECT_EQ(toneLevelDb(*spoilt, 48000.0), toneLevelDb(*steady, 48000.0));
+}
+
+// A host that activates the plug-in at a sample rate that is not a number, zero or negative: the
+// plug-in goes on at the last usable rate, and a tone keeps its level.
+TEST(VST3Host, AnUnusableSampleRateKeepsTheToneLevel)
+{
+    auto reference = createInstance();
+    ASSERT_NE(reference, nullptr);
+    reference->prepareToPlay(48000.0, 512);
+    const auto expected = toneLevelDb(*reference, 48000.0);
+    EXPECT_GT(expected, -20.0);
+
+    for (const double bad : {std::numeric_limits<double>::quiet_NaN(), 0.0, -48000.0})
+    {
+        auto instance = createInstance();
+        ASSERT_NE(instance, nullptr);
+        instance->prepareToPlay(48000.0, 512);
+        instance->releaseResources();
+        instance->prepareToPlay(bad, 512);
+        EXPECT_NEAR(toneLevelDb(*instance, 48000.0), expected, 1e-6) << "rate " << bad;
+    }
 }
 
 TEST(VST3Host, EditorOpensWithItsSizeAndClosesCleanly)
