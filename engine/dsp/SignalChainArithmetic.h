@@ -10,10 +10,12 @@ namespace SignalChainArithmetic
 {
 namespace
 {
-// Beyond this magnitude (360 dB over full scale) the detector could no longer square a sample.
-constexpr float largestUsableSample = 1.0e18f;
+// No real signal reaches +120 dBFS: a sample beyond it is a fault upstream (a stray value, a broken
+// plug-in before this one), and taken as signal it would hold the gain reduction down for seconds.
+// Well within this the detector can square the sample after the largest input gain.
+constexpr float largestUsableSample = 1.0e6f;
 
-// A sample that is not finite, or too large for the detector, counts as silence.
+// A sample that is not finite, or beyond what a real signal reaches, counts as silence.
 [[gnu::always_inline]] inline float usableOrSilence(float x)
 {
     return std::abs(x) <= largestUsableSample ? x : 0.0f;

@@ -76,9 +76,8 @@ constexpr float detectorFloorDb = -96.0f;
     float* __restrict dry = stretch.dry[slot].data();
     for (std::size_t n = 0; n < count; ++n)
     {
-        const float gained = input[n] * inputGain;
-        x[n] = usableOrSilence(gained);
-        dry[n] = x[n] == gained ? input[n] : 0.0f;
+        dry[n] = usableOrSilence(input[n]);
+        x[n] = dry[n] * inputGain;
     }
     trackPeak(stretch.inputMaximum[slot], x, count);
 

@@ -33,9 +33,9 @@ double largestDifference(const std::vector<float>& a, const std::vector<float>& 
 } // namespace
 
 //==============================================================================================
-// One sample that is not a number, infinite, or so large that the detector cannot square it, on the
-// main input or the sidechain (in both channels at once, so the stereo link cannot hide it), costs that
-// sample and nothing more: with the power on every output sample is finite (the bad one included), and
+// One sample that is not a number, infinite, or beyond anything a real signal reaches (+120 dBFS), on
+// the main input or the sidechain (in both channels at once, so the stereo link cannot hide it), costs
+// that sample and nothing more: with the power on every output sample is finite (the bad one included), and
 // everything after it stays with a clean run's output, sample by sample. The first setting is where a
 // reset of the gain reduction would burst: a tone compressed hard (threshold -40 dB, ratio 10), whose
 // gain reduction a bad sample must not throw back to 0 dB.
@@ -50,11 +50,21 @@ TEST(SignalChainRobustness, ABadSampleCostsOnlyThatSample)
     const float inf = std::numeric_limits<float>::infinity();
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const BadSample samples[] = {
-        {"NaN on the main input", false, nan},      {"+Inf on the main input", false, inf},
-        {"-Inf on the main input", false, -inf},    {"1e30 on the main input", false, 1e30f},
-        {"-1e30 on the main input", false, -1e30f}, {"largest float on the main input", false, 3.4e38f},
-        {"NaN on the sidechain", true, nan},        {"-Inf on the sidechain", true, -inf},
+        {"NaN on the main input", false, nan},
+        {"+Inf on the main input", false, inf},
+        {"-Inf on the main input", false, -inf},
+        {"1e30 on the main input", false, 1e30f},
+        {"-1e30 on the main input", false, -1e30f},
+        {"largest float on the main input", false, 3.4e38f},
+        {"NaN on the sidechain", true, nan},
+        {"-Inf on the sidechain", true, -inf},
         {"1e30 on the sidechain", true, 1e30f},
+        // Finite, but no real signal: before, each held the gain reduction down for seconds.
+        {"just over +120 dBFS on the main input", false, 1.01e6f},
+        {"1e12 on the main input", false, 1e12f},
+        {"-1e18 on the main input", false, -1e18f},
+        {"just over +120 dBFS on the sidechain", true, 1.01e6f},
+        {"1e15 on the sidechain", true, 1e15f},
     };
     struct Setting
     {
@@ -127,6 +137,26 @@ TEST(SignalChainRobustness, ABadSampleCostsOnlyThatSample)
                 EXPECT_NEAR(spoilt.getOutputPeak(slot), clean.getOutputPeak(slot), 1e-3);
             }
         }
+    }
+}
+
+// Up to +120 dBFS a sample is signal, however loud: the input meter shows it and the compressor reacts.
+TEST(SignalChainRobustness, ASampleUpToPlus120DbfsIsSignal)
+{
+    for (const float loud : {9.9e5f, -1.0e6f})
+    {
+        K27CompressorAudioProcessor processor, quiet;
+        for (auto* p : {&processor, &quiet})
+        {
+            ASSERT_TRUE(setLayout(*p, 1, 0));
+            p->prepareToPlay(48000.0, 512);
+        }
+        Channels main{sine(4800, 48000.0, 1000.0, 0.1f)}, clean = main;
+        main[0][100] = loud;
+        process(processor, main, {}, {512});
+        process(quiet, clean, {}, {512});
+        EXPECT_GT(processor.getInputPeak(0), 1.0e5f) << loud; // held, decaying, from the loud sample
+        EXPECT_LT(rms(main[0], 2400, 4800), 0.5 * rms(clean[0], 2400, 4800)) << loud; // held down
     }
 }
 
