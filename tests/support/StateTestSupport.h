@@ -67,17 +67,23 @@ inline juce::MemoryBlock chunkOf(K27CompressorAudioProcessor& processor)
     return chunk;
 }
 
-// A chunk around any XML text, with a correct header.
-inline juce::MemoryBlock chunkFromText(const juce::String& xmlText)
+// A chunk around any bytes, with a correct header.
+inline juce::MemoryBlock chunkFromBytes(const void* text, size_t size)
 {
     juce::MemoryBlock chunk;
     juce::MemoryOutputStream out(chunk, false);
     out.writeInt(0x21324356);
-    out.writeInt(static_cast<int>(xmlText.getNumBytesAsUTF8()));
-    out.write(xmlText.toRawUTF8(), xmlText.getNumBytesAsUTF8());
+    out.writeInt(static_cast<int>(size));
+    out.write(text, size);
     out.writeByte(0);
     out.flush();
     return chunk;
+}
+
+// A chunk around any XML text, with a correct header.
+inline juce::MemoryBlock chunkFromText(const juce::String& xmlText)
+{
+    return chunkFromBytes(xmlText.toRawUTF8(), xmlText.getNumBytesAsUTF8());
 }
 
 inline void restore(K27CompressorAudioProcessor& processor, const juce::MemoryBlock& chunk)

@@ -89,14 +89,7 @@ std::vector<Hostile> hostileTexts()
 
 juce::MemoryBlock chunkAround(const Bytes& text)
 {
-    juce::MemoryBlock chunk;
-    juce::MemoryOutputStream out(chunk, false);
-    out.writeInt(0x21324356);
-    out.writeInt(static_cast<int>(text.size()));
-    out.write(text.data(), text.size());
-    out.writeByte(0);
-    out.flush();
-    return chunk;
+    return chunkFromBytes(text.data(), text.size());
 }
 
 // A processor away from every default, with a user preset of its own on disk.
