@@ -33,12 +33,15 @@ void ParameterValueGuard::parameterValueChanged(int parameterIndex, float newVal
     auto* parameter = parameters[parameterIndex];
 
     const float held = parameter->getValue();
-    if (!std::isnan(newValue) && held >= 0.0f && held <= 1.0f)
+    const auto isNormalised = [](float v) { return v >= 0.0f && v <= 1.0f; }; // false for NaN
+    if (isNormalised(newValue) && isNormalised(held))
     {
         lastValue[slot].store(held);
         return;
     }
 
+    // NaN keeps the last value; anything else outside 0..1 (an infinity) is the nearer end of the range,
+    // which the host then reads back too.
     const float kept = std::isnan(newValue) ? lastValue[slot].load() : juce::jlimit(0.0f, 1.0f, held);
     parameter->setValue(kept);
     lastValue[slot].store(kept);

@@ -11,8 +11,9 @@
 // reads back would differ. The guard puts the parameter back to its last value before anything else
 // reads the change, and afterwards, on the message thread, tells the host that value (the plug-in
 // wrapper does not pass a change on to the host while the host itself is setting the parameter).
-// Infinite values the parameters already limit to their range; an on/off parameter, which keeps any
-// value it is given, is limited here.
+// A value outside 0..1 (an infinity) is the nearer end of the range, as the float and choice
+// parameters make it themselves; an on/off parameter, which keeps any value it is given, is limited
+// here; and the host is told that end.
 class ParameterValueGuard : private juce::AudioProcessorParameter::Listener, private juce::Timer
 {
 public:

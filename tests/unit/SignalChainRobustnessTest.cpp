@@ -396,6 +396,31 @@ TEST(SignalChainRobustness, ProcessingDoesNotAllocate)
     }
 }
 
+// An infinite value from the host is the nearer end of the parameter's range, for the engine, the state
+// chunk and the value the host reads back.
+TEST(SignalChainRobustness, AnInfiniteValueFromTheHostIsTheEndOfTheRange)
+{
+    for (const auto* id : ParamIDs::all)
+    {
+        for (const float infinity : {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()})
+        {
+            SCOPED_TRACE(testing::Message() << id << " " << infinity);
+            K27CompressorAudioProcessor p;
+            auto* param = p.valueTreeState.getParameter(id);
+            param->setValueNotifyingHost(infinity);
+            const float end = infinity > 0.0f ? 1.0f : 0.0f;
+            EXPECT_EQ(param->getValue(), end);
+            EXPECT_EQ(p.getParameterValue(id), param->convertFrom0to1(end));
+
+            juce::MemoryBlock chunk;
+            p.getStateInformation(chunk);
+            K27CompressorAudioProcessor restored;
+            restored.setStateInformation(chunk.getData(), static_cast<int>(chunk.getSize()));
+            EXPECT_EQ(restored.getParameterValue(id), param->convertFrom0to1(end));
+        }
+    }
+}
+
 // A host may send a sample rate that is not a number, zero, negative or infinite. The chain keeps the
 // last usable rate, 44100 before any: the output is that of a processor prepared at that rate, bit
 // for bit, and a 1 kHz tone keeps its level (at a rate taken as it came, every time constant would be
