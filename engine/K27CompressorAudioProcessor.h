@@ -167,7 +167,7 @@ private:
 
     ProductInfo productInfo;
 
-    // A value that is not a number from the host never reaches a parameter (built after them).
+    // A host value outside 0..1 (NaN, an infinity) never stays in a parameter (built after them).
     ParameterValueGuard parameterValueGuard{*this};
 
     //==========================================================================================

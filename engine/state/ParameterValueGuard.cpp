@@ -24,7 +24,9 @@ ParameterValueGuard::~ParameterValueGuard()
         parameter->removeListener(this);
 }
 
-// Any thread, the audio thread included: atomics only, and the parameter's own plain setter.
+// Any thread, the audio thread included. A usable value costs two atomic operations. A refused one also
+// notifies the parameter's listeners again, which takes the framework's listener locks that the
+// notification under way takes as well (the parameter's own is held by this thread already).
 void ParameterValueGuard::parameterValueChanged(int parameterIndex, float newValue)
 {
     if (!juce::isPositiveAndBelow(parameterIndex, parameters.size()))
