@@ -3,6 +3,21 @@
 #include "engine/presets/PerUserDataFolder.h"
 #include "engine/presets/PresetFileReader.h"
 
+namespace
+{
+// What the framework writes: the root "PROPERTIES" holding "VALUE" entries without children. The
+// framework matches these names ignoring case, and asserts on any other spelling.
+bool hasSettingsShape(const juce::ValueTree& tree)
+{
+    if (tree.getType().toString() != "PROPERTIES")
+        return false;
+    for (const auto& entry : tree)
+        if (entry.getType().toString() != "VALUE" || entry.getNumChildren() != 0)
+            return false;
+    return true;
+}
+} // namespace
+
 void GuiScaleSettings::initialise(const ProductInfo& info)
 {
     productInfo = info;
@@ -50,13 +65,13 @@ juce::File GuiScaleSettings::settingsFileLocation() const
     return properties.getStorageParameters().getDefaultFile();
 }
 
-// No file yet, or one that the preset files' reader takes: well-formed plain XML of bounded size in a
-// regular file. The framework's own reader sees nothing else.
+// No file yet, or one that the preset files' reader takes (well-formed plain XML of bounded size in a
+// regular file) in the shape of a settings file. The framework's own reader sees nothing else.
 bool GuiScaleSettings::isSafeToOpen() const
 {
     const auto file = settingsFileLocation();
     juce::ValueTree tree;
-    return !file.exists() || PresetFileReader::read(file, tree);
+    return !file.exists() || (PresetFileReader::read(file, tree) && hasSettingsShape(tree));
 }
 
 bool GuiScaleSettings::isGuiScaleAutoSaveEnabled() const

@@ -184,6 +184,11 @@ TEST(HostileFiles, ADamagedSettingsFileReadsAsNoSetting)
     // The framework parses a settings file whole only when its root is the settings root.
     auto cases = hostileTexts();
     cases.push_back({"processing instruction before text", "<PROPERTIES><?x?>t</PROPERTIES>"});
+    // The framework matches its names ignoring case, and asserts on another spelling.
+    cases.push_back({"settings root in lower case", "<properties><VALUE name=\"defaultGuiScalePreset\" val=\"75\"/>"
+                                                    "</properties>"});
+    cases.push_back({"entry name in mixed case", "<PROPERTIES><VaLUE name=\"defaultGuiScalePreset\" val=\"75\"/>"
+                                                 "</PROPERTIES>"});
     cases.push_back({"overlong processing instruction in the settings root", overlongInstruction("PROPERTIES")});
     cases.push_back({"30,000 nested overlong tags in the settings root", nestedOverlongTags(30000, "PROPERTIES")});
     for (const auto& hostile : cases)
