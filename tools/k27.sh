@@ -73,13 +73,12 @@ run_tests() { # build-dir
 
 run_windows_tests() { # build-dir
     local dir="$1"
-    local home
-    home="$(mktemp -d)"
+    remove_test_home
+    test_home="$(mktemp -d)"
     # Under Wine, windows open and close quickly only with a window manager (without one, Wine waits for
     # window-manager replies that never come): the whole run gets a display of its own with openbox.
-    HOME="$home" K27_SCREEN=1920x1080x24 "$root/tests/support/run-with-window-manager.sh" \
+    HOME="$test_home" K27_SCREEN=1920x1080x24 "$root/tests/support/run-with-window-manager.sh" \
         ctest --test-dir "$dir" --output-on-failure --parallel "$jobs" --timeout 600
-    rm -rf "$home"
 }
 
 # The fuzz targets of the file readers (tests/fuzz), built with clang, libFuzzer and the sanitizers.
