@@ -14,8 +14,11 @@
 
 #include <functional>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
+
+#if !JUCE_WINDOWS
+#include <sys/stat.h>
+#endif
 
 using namespace StateTestSupport;
 
@@ -161,8 +164,8 @@ TEST(HostileFiles, ADamagedSettingsFileReadsAsNoSetting)
     const auto openTheEditorOver = [](const juce::String& what, const std::function<bool(const juce::File&)>& damage)
     {
         TempHome home;
-        const auto file =
-            home.path().getChildFile(".config/MorvekAudio/K27 Compressor/version_1.2.1/K27 Compressor.settings");
+        const auto file = home.applicationDataFolder().getChildFile(
+            "MorvekAudio/K27 Compressor/version_1.2.1/K27 Compressor.settings");
         ASSERT_TRUE(file.getParentDirectory().createDirectory());
         ASSERT_TRUE(damage(file)) << what;
 
@@ -194,8 +197,10 @@ TEST(HostileFiles, ADamagedSettingsFileReadsAsNoSetting)
     for (const auto& hostile : cases)
         openTheEditorOver(hostile.what, [&](const juce::File& file)
                           { return file.replaceWithData(hostile.text.data(), hostile.text.size()); });
+#if !JUCE_WINDOWS
     openTheEditorOver("a named pipe",
                       [](const juce::File& file) { return ::mkfifo(file.getFullPathName().toRawUTF8(), 0600) == 0; });
+#endif
 }
 
 // Only the shortest UTF-8 form of a Unicode scalar value counts as a character.
