@@ -4,10 +4,17 @@
 // message thread, window paints per second and painted pixels per second, and the time of one full
 // paint of the window (every component rendered into the window's image) and of the same into an image.
 //
+// Last, the largest size as a VST3 host shows it: the editor in a child window of the host's window, the
+// whole window exposed (as a window manager does when it uncovers the window), and the message-thread time
+// of handling one expose against that of an empty window of the same size; then what each part of the
+// editor costs of that paint.
+//
 // Needs an X display: xvfb-run -a -s "-screen 0 1920x1080x24" build/test/tools/k27_editor_bench
-// With "--snapshots FOLDER" it writes pictures of the settled editor at both sizes instead. The default
-// size follows the display size stored in the settings: run it with HOME set to an empty folder.
+// With "--snapshots FOLDER" it writes pictures of the settled editor at both sizes instead; with
+// "--exposes" it measures only the exposes. The default size follows the display size stored in the
+// settings: run it with HOME set to an empty folder.
 
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include "editor/K27CompressorAudioProcessorEditor.h"
 #include "engine/K27CompressorAudioProcessor.h"
 #include "tests/support/X11ErrorTolerance.h"
@@ -21,8 +28,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <map>
 #include <memory>
+#include <string>
 #include <thread>
+#include <typeinfo>
 #include <vector>
 
 namespace juce
@@ -304,6 +314,174 @@ void runCase(K27CompressorAudioProcessor& processor, AudioFeeder& feeder, const 
     editor.reset();
     runMessageLoop(0.3);
 }
+// A host's window: a plain top-level window holding the plug-in's window as a child of its own, as a
+// VST3 host's window holds the one the wrapper creates.
+class HostWindow : public juce::Component
+{
+public:
+    HostWindow(int width, int height)
+    {
+        setSize(width, height);
+        addToDesktop(juce::ComponentPeer::windowAppearsOnTaskbar);
+        setTopLeftPosition(0, 0);
+        setVisible(true);
+    }
+
+    ~HostWindow() override { removeFromDesktop(); }
+
+    void paint(juce::Graphics& g) override { g.fillAll(juce::Colours::black); }
+
+    // Puts the content into a window of its own inside this one.
+    void embed(juce::Component& content)
+    {
+        content.setTopLeftPosition(0, 0);
+        content.setOpaque(true);
+        content.addToDesktop(0, getPeer()->getNativeHandle());
+        content.setVisible(true);
+    }
+};
+
+// What a host shows when the plug-in draws nothing: its window filled black.
+class EmptyContent : public juce::Component
+{
+public:
+    void paint(juce::Graphics& g) override { g.fillAll(juce::Colours::black); }
+};
+
+// Asks the X server to expose the whole window, as it does when a window manager uncovers it.
+void exposeWholeWindow(juce::Component& content)
+{
+    auto* system = juce::XWindowSystem::getInstanceWithoutCreating();
+    auto* peer = content.getPeer();
+    if (system == nullptr || peer == nullptr)
+        return;
+    auto* x = juce::X11Symbols::getInstance();
+    const auto window = reinterpret_cast<::Window>(peer->getNativeHandle());
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    x->xClearArea(system->getDisplay(), window, 0, 0, 0, 0, True);
+    x->xFlush(system->getDisplay());
+}
+
+// The message-thread time of one expose of the whole window: from the request until the window has
+// been painted whole and nothing is left to do. Median of the runs, in milliseconds.
+double exposeMilliseconds(juce::Component& content, PaintCounter& counter)
+{
+    std::vector<double> times;
+    for (int run = 0; run < fullPaintRuns; ++run)
+    {
+        runMessageLoop(0.1);
+        const auto paintsBefore = counter.fullPaintMs.size();
+        const auto cpuStart = threadCpuSeconds();
+        exposeWholeWindow(content);
+        const auto end = wallSeconds() + 2.0;
+        while (counter.fullPaintMs.size() == paintsBefore && wallSeconds() < end)
+            juce::dispatchNextMessageOnSystemQueue(true);
+        // The blit and whatever the paint left queued.
+        while (juce::dispatchNextMessageOnSystemQueue(true))
+        {
+        }
+        if (counter.fullPaintMs.size() > paintsBefore)
+            times.push_back((threadCpuSeconds() - cpuStart) * 1000.0);
+    }
+    return times.empty() ? -1.0 : median(times);
+}
+
+// The time of painting each part of the editor (with what lies inside it) into an image of the window's
+// size, grouped by kind of part; "panel" is what the panel draws itself.
+void printPaintBreakdown(juce::Component& editor)
+{
+    std::map<std::string, double> partMs;
+    juce::Image image(juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
+    const auto timePart = [&image](juce::Component& part, juce::Point<int> origin)
+    {
+        std::vector<double> times;
+        for (int run = 0; run < fullPaintRuns; ++run)
+        {
+            juce::Graphics g(image);
+            g.setOrigin(origin);
+            const auto start = wallSeconds();
+            part.paintEntireComponent(g, false);
+            times.push_back((wallSeconds() - start) * 1000.0);
+        }
+        return median(times);
+    };
+
+    double whole = timePart(editor, {});
+    for (auto* part : editor.getChildren())
+    {
+        if (part->getNumChildComponents() == 0 || dynamic_cast<K27GUI*>(part) == nullptr)
+        {
+            partMs[dynamic_cast<MenuBar*>(part) != nullptr ? "preset bar" : "other"] +=
+                timePart(*part, part->getPosition());
+            continue;
+        }
+        double children = 0.0;
+        for (auto* child : part->getChildren())
+        {
+            if (!child->isVisible())
+                continue;
+            const auto ms = timePart(*child, part->getPosition() + child->getPosition());
+            children += ms;
+            std::string kind = typeid(*child).name();
+            if (dynamic_cast<SpriteKnob*>(child) != nullptr)
+                kind = "10 knobs";
+            else if (dynamic_cast<juce::Label*>(child) != nullptr)
+                kind = "10 value labels";
+            else if (dynamic_cast<VUMeter*>(child) != nullptr)
+                kind = "2 meters";
+            else if (dynamic_cast<ToggleSwitch*>(child) != nullptr)
+                kind = "6 switches";
+            else if (dynamic_cast<ImageTextButton*>(child) != nullptr)
+                kind = "4 character buttons";
+            else if (dynamic_cast<ImagePowerButton*>(child) != nullptr)
+                kind = "power button";
+            partMs[kind] += ms;
+        }
+        partMs["panel"] += timePart(*part, part->getPosition()) - children;
+    }
+
+    std::printf("  %-22s %6.2f ms into an image:", "parts of that paint", whole);
+    for (const auto& [kind, ms] : partMs)
+        std::printf(" %s %.2f,", kind.c_str(), ms);
+    std::printf("\n");
+}
+
+void runExposeCase(K27CompressorAudioProcessor& processor, const SizeCase& sizeCase)
+{
+    processor.savedWindowSizeSet = true;
+    processor.savedWindowWidth = static_cast<float>(sizeCase.savedWidth);
+    processor.savedWindowHeight = static_cast<float>(sizeCase.savedHeight);
+    auto editor = std::make_unique<K27CompressorAudioProcessorEditor>(
+        processor, [](juce::Rectangle<int>) { return juce::Rectangle<int>(0, 0, 1920, 1080); });
+    HostWindow host(editor->getWidth(), editor->getHeight());
+    PaintCounter editorCounter;
+    editorCounter.wrap(*editor);
+    host.embed(*editor);
+
+    EmptyContent empty;
+    empty.setSize(editor->getWidth(), editor->getHeight());
+    PaintCounter emptyCounter;
+    emptyCounter.wrap(empty);
+
+    std::printf("%s in a host's window: %d x %d, whole window exposed, medians of %d\n", sizeCase.name,
+                editor->getWidth(), editor->getHeight(), fullPaintRuns);
+    runMessageLoop(settleSeconds);
+    const auto editorMs = exposeMilliseconds(*editor, editorCounter);
+    editor->removeFromDesktop();
+    runMessageLoop(0.3);
+
+    host.embed(empty);
+    runMessageLoop(settleSeconds);
+    const auto emptyMs = exposeMilliseconds(empty, emptyCounter);
+    empty.removeFromDesktop();
+
+    std::printf("  %-22s editor %6.2f ms, empty window %6.2f ms: the editor adds %6.2f ms\n",
+                "one expose, message thread", editorMs, emptyMs, editorMs - emptyMs);
+    printPaintBreakdown(*editor);
+    editor.reset();
+    runMessageLoop(0.3);
+}
+
 // Pictures of the settled editor, powered and unpowered, written as PNG files into the folder: the
 // reference for checking that a change to the painting leaves the picture as it was.
 void writeSnapshots(K27CompressorAudioProcessor& processor, const SizeCase& sizeCase, const juce::File& folder)
@@ -347,6 +525,11 @@ int main(int argc, char** argv)
     K27CompressorAudioProcessor processor;
     processor.prepareToPlay(sampleRate, blockSize);
     const SizeCase sizes[] = {{"default size", 0, 0}, {"largest size", 1780, 1141}};
+    if (argc == 2 && juce::String(argv[1]) == "--exposes")
+    {
+        runExposeCase(processor, sizes[1]);
+        return 0;
+    }
     if (argc == 3 && juce::String(argv[1]) == "--snapshots")
     {
         const juce::File folder(juce::File::getCurrentWorkingDirectory().getChildFile(argv[2]));
@@ -371,5 +554,6 @@ int main(int argc, char** argv)
 
     for (const auto& sizeCase : sizes)
         runCase(processor, feeder, sizeCase, baseline.messageCpuPercent);
+    runExposeCase(processor, sizes[1]);
     return 0;
 }
