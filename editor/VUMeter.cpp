@@ -1,17 +1,9 @@
 #include "editor/VUMeter.h"
 
+#include "editor/MeterScale.h"
+
 #include <cmath>
 #include <numeric>
-
-namespace
-{
-constexpr float minimumDb = -40.0f;
-constexpr float maximumDb = 9.0f;
-constexpr float spanDb = 49.0f;
-constexpr int lastFrame = 84;
-constexpr int frameSize = 500;
-constexpr int framesPerRow = 10;
-} // namespace
 
 VUMeter::VUMeter() : levelWindow(static_cast<size_t>(windowSize), 0.0f) {}
 
@@ -32,9 +24,9 @@ float VUMeter::sanitisedLevel(float level)
     // A level that is not a number rests the needle; infinities pin it to the ends of the scale
     // (both in one window would otherwise average to a NaN).
     if (std::isnan(level))
-        return minimumDb;
+        return MeterScale::minimumDb;
     if (std::isinf(level))
-        return level > 0.0f ? maximumDb : minimumDb;
+        return level > 0.0f ? MeterScale::maximumDb : MeterScale::minimumDb;
     return level;
 }
 
@@ -69,12 +61,7 @@ void VUMeter::setPowered(bool isPowered)
 
 int VUMeter::frameForLevel() const
 {
-    if (!powered)
-        return 0;
-
-    const auto v = juce::jlimit(minimumDb, maximumDb, levelDb);
-    const auto frame = static_cast<int>(std::roundf((v - minimumDb) / spanDb * static_cast<float>(lastFrame)));
-    return juce::jlimit(0, lastFrame, frame);
+    return powered ? MeterScale::frameForDb(levelDb) : 0;
 }
 
 void VUMeter::paint(juce::Graphics& g)
@@ -84,8 +71,7 @@ void VUMeter::paint(juce::Graphics& g)
         return;
 
     const auto frame = frameForLevel();
-    const juce::Rectangle<int> source{frameSize * (frame % framesPerRow), frameSize * (frame / framesPerRow), frameSize,
-                                      frameSize};
+    const auto source = MeterScale::frameArea(frame);
     // Unpowered, the needle rests on frame 0 of the unlit sheet; powered, frame n of the lit one is key n + 1.
     const auto width = getWidth();
     const auto height = getHeight();

@@ -1,14 +1,18 @@
 #include "skinart/MeterArt.h"
 
+#include "editor/MeterScale.h"
 #include "skinart/StrokeLettering.h"
 
 #include <cmath>
 
 namespace
 {
-constexpr float minimumDb = -40.0f;
-constexpr float maximumDb = 9.0f;
-constexpr float spanDb = 49.0f;
+using MeterScale::frameCount;
+using MeterScale::frameSize;
+using MeterScale::maximumDb;
+using MeterScale::minimumDb;
+using MeterScale::spanDb;
+
 constexpr float sweepDegrees = 90.0f;
 
 // The scale is as wide as the window allows at the needle's sweep; the numerals stand inside the arc,
@@ -250,11 +254,11 @@ juce::Image MeterArt::render(bool lit)
     const auto palette = paletteFor(lit);
     const auto staticParts = renderStaticParts(palette);
 
-    juce::Image sheet(juce::Image::ARGB, sheetWidth, sheetHeight, true);
+    juce::Image sheet(juce::Image::ARGB, MeterScale::sheetWidth, MeterScale::sheetHeight, true);
     for (int frame = 0; frame < frameCount; ++frame)
     {
         juce::Graphics g(sheet);
-        g.setOrigin(frameSize * (frame % framesPerRow), frameSize * (frame / framesPerRow));
+        g.setOrigin(MeterScale::frameArea(frame).getPosition());
         g.reduceClipRegion(0, 0, frameSize, frameSize);
         g.drawImageAt(staticParts, 0, 0);
         drawNeedle(g, palette, frame);

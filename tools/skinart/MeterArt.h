@@ -4,18 +4,12 @@
 
 // The needle-meter sprite sheets: a square black housing with four screws around a backlit ivory scale
 // (black markings up to 0, red above, the legend "VU") and a red needle pivoting at the bottom centre.
-// 85 frames of 500 x 500 pixels, ten per row; the needle's angle is linear in the frame number, from its
-// left rest (frame 0, -40 on the scale) to the right end of the scale (frame 84, +9). The unlit sheet
-// shows the same frames with the scale switched off: no glow, a dim grey face and muted markings.
+// The frames and the level each one shows are the meter scale's (editor/MeterScale.h): the printed scale and
+// the needle follow it. The unlit sheet shows the same frames with the scale switched off: no glow, a dim
+// grey face and muted markings.
 class MeterArt
 {
 public:
-    static constexpr int frameSize = 500;
-    static constexpr int framesPerRow = 10;
-    static constexpr int frameCount = 85;
-    static constexpr int sheetWidth = 5000;
-    static constexpr int sheetHeight = 4500;
-
     // The needle's pivot in a frame, and its angle in degrees clockwise from straight up.
     static constexpr float pivotX = 250.0f;
     static constexpr float pivotY = 400.0f;
