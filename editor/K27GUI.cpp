@@ -40,10 +40,8 @@ constexpr juce::uint32 characterSelected = 0xffffffff;
 constexpr juce::uint32 characterOther = 0x96ffffff;
 constexpr juce::uint32 characterUnpowered = 0x78b9b9b9;
 
-const std::array<const char*, 10> knobCaptions{"INPUT",   "THRESHOLD", "RATIO",       "DRIVE",  "ATTACK",
-                                               "RELEASE", "MIX",       "STEREO LINK", "SC HPF", "OUTPUT"};
-const std::array<const char*, 6> switchCaptions{"Ext SC",   "SC HPF",      "Auto Gain",
-                                                "Auto Rel", "Transformer", "Soft Clip"};
+// The order in which the switches (given in layout order) are attached and listened to.
+constexpr std::array<size_t, 6> switchAttachmentOrder{1, 0, 2, 3, 4, 5};
 
 struct SectionCaption
 {
@@ -71,7 +69,24 @@ int truncated(float value)
 // Construction and teardown
 
 K27GUI::K27GUI(K27CompressorAudioProcessor& processor)
-    : audioProcessor(processor), backgroundImage(SkinImages::panelBackground())
+    : audioProcessor(processor), backgroundImage(SkinImages::panelBackground()),
+      knobs{{{inputKnob, inputValueLabel, inputAttachment, KnobFacts::inKnobOrder()[0]},
+             {thresholdKnob, thresholdValueLabel, thresholdAttachment, KnobFacts::inKnobOrder()[1]},
+             {ratioKnob, ratioValueLabel, ratioAttachment, KnobFacts::inKnobOrder()[2]},
+             {tubeDriveKnob, tubeDriveValueLabel, tubeDriveAttachment, KnobFacts::inKnobOrder()[3]},
+             {attackKnob, attackValueLabel, attackAttachment, KnobFacts::inKnobOrder()[4]},
+             {releaseKnob, releaseValueLabel, releaseAttachment, KnobFacts::inKnobOrder()[5]},
+             {mixKnob, mixValueLabel, mixAttachment, KnobFacts::inKnobOrder()[6]},
+             {stereoLinkKnob, stereoLinkValueLabel, stereoLinkAttachment, KnobFacts::inKnobOrder()[7]},
+             {sidechainHPFKnob, sidechainHPFValueLabel, sidechainHPFAttachment, KnobFacts::inKnobOrder()[8]},
+             {outputKnob, outputValueLabel, outputAttachment, KnobFacts::inKnobOrder()[9]}}},
+      characterButtons{&cleanButton, &warmButton, &richButton, &hotButton},
+      switches{{{externalSidechainSwitch, externalSidechainAttachment, ParamIDs::externalSidechain, "Ext SC"},
+                {sidechainOnSwitch, sidechainOnAttachment, ParamIDs::sidechainOn, "SC HPF"},
+                {autoGainSwitch, autoGainAttachment, ParamIDs::autoGain, "Auto Gain"},
+                {autoReleaseSwitch, autoReleaseAttachment, ParamIDs::autoRelease, "Auto Rel"},
+                {transformerSwitch, transformerAttachment, ParamIDs::transformer, "Transformer"},
+                {softClipperSwitch, softClipperAttachment, ParamIDs::softClipper, "Soft Clip"}}}
 {
     powerButton.setClickingTogglesState(true);
 
@@ -82,8 +97,8 @@ K27GUI::K27GUI(K27CompressorAudioProcessor& processor)
     createAttachments();
 
     powerButton.addMouseListener(this, false);
-    for (auto* toggle : switchesInAttachmentOrder())
-        toggle->addMouseListener(this, false);
+    for (const auto i : switchAttachmentOrder)
+        switches[i].toggle.addMouseListener(this, false);
 
     setUpImages();
     setUpCharacterButtons();
@@ -101,45 +116,42 @@ K27GUI::~K27GUI()
     stopTimer();
 
     powerButton.removeMouseListener(this);
-    for (auto* toggle : switchesInAttachmentOrder())
-        toggle->removeMouseListener(this);
+    for (const auto& s : switches)
+        s.toggle.removeMouseListener(this);
     // A press still held on the power button or a switch never sees its release now: close its
     // transaction, or every later one would be swallowed by it.
     audioProcessor.endFullStateTransaction();
 
     // The attachments detach from their controls, so they go while every control still exists.
-    for (auto* attachment : sliderAttachmentsInOrder())
-        attachment->reset();
-    for (auto* attachment :
-         {&powerAttachment, &sidechainOnAttachment, &externalSidechainAttachment, &autoGainAttachment,
-          &autoReleaseAttachment, &transformerAttachment, &softClipperAttachment})
-        attachment->reset();
+    for (const auto& k : knobs)
+        k.attachment.reset();
+    powerAttachment.reset();
+    for (const auto i : switchAttachmentOrder)
+        switches[i].attachment.reset();
 }
 
 void K27GUI::setUpKnobs()
 {
-    for (auto* knob : knobsInOrder())
+    for (const auto& k : knobs)
     {
-        knob->setSliderStyle(juce::Slider::RotaryHorizontalVerticalDrag);
-        knob->setTextBoxStyle(juce::Slider::NoTextBox, false, 0, 0);
-        addAndMakeVisible(*knob);
-        knob->onDragStart = [this] { audioProcessor.beginFullStateTransaction(editTransaction); };
-        knob->onDragEnd = [this] { audioProcessor.endFullStateTransaction(); };
+        k.knob.setSliderStyle(juce::Slider::RotaryHorizontalVerticalDrag);
+        k.knob.setTextBoxStyle(juce::Slider::NoTextBox, false, 0, 0);
+        addAndMakeVisible(k.knob);
+        k.knob.onDragStart = [this] { audioProcessor.beginFullStateTransaction(editTransaction); };
+        k.knob.onDragEnd = [this] { audioProcessor.endFullStateTransaction(); };
     }
 }
 
 void K27GUI::setUpValueLabels()
 {
-    for (auto* label : valueLabelsInOrder())
+    for (const auto& k : knobs)
     {
-        configureValueLabel(*label);
-        addAndMakeVisible(*label);
+        configureValueLabel(k.label);
+        addAndMakeVisible(k.label);
     }
 
-    const auto knobs = knobsInOrder();
-    const auto labels = valueLabelsInOrder();
-    for (size_t i = 0; i < knobs.size(); ++i)
-        installValueLabelEditors(*labels[i], *knobs[i]);
+    for (const auto& k : knobs)
+        installValueLabelEditors(k.label, k.knob);
 }
 
 void K27GUI::configureValueLabel(juce::Label& label)
@@ -169,29 +181,19 @@ void K27GUI::createAttachments()
 {
     auto& state = audioProcessor.valueTreeState;
 
-    const std::array<const char*, 10> knobIDs{
-        ParamIDs::input,   ParamIDs::threshold, ParamIDs::ratio,      ParamIDs::tubeDrive,    ParamIDs::attack,
-        ParamIDs::release, ParamIDs::mix,       ParamIDs::stereoLink, ParamIDs::sidechainHPF, ParamIDs::output};
-    const auto knobs = knobsInOrder();
-    const auto sliderAttachments = sliderAttachmentsInOrder();
-    for (size_t i = 0; i < knobs.size(); ++i)
-        *sliderAttachments[i] = std::make_unique<SliderAttachment>(state, knobIDs[i], *knobs[i]);
+    for (const auto& k : knobs)
+        k.attachment = std::make_unique<SliderAttachment>(state, k.facts.parameterID, k.knob);
 
     powerAttachment = std::make_unique<ButtonAttachment>(state, ParamIDs::power, powerButton);
-    sidechainOnAttachment = std::make_unique<ButtonAttachment>(state, ParamIDs::sidechainOn, sidechainOnSwitch);
-    externalSidechainAttachment =
-        std::make_unique<ButtonAttachment>(state, ParamIDs::externalSidechain, externalSidechainSwitch);
-    autoGainAttachment = std::make_unique<ButtonAttachment>(state, ParamIDs::autoGain, autoGainSwitch);
-    autoReleaseAttachment = std::make_unique<ButtonAttachment>(state, ParamIDs::autoRelease, autoReleaseSwitch);
-    transformerAttachment = std::make_unique<ButtonAttachment>(state, ParamIDs::transformer, transformerSwitch);
-    softClipperAttachment = std::make_unique<ButtonAttachment>(state, ParamIDs::softClipper, softClipperSwitch);
+    for (const auto i : switchAttachmentOrder)
+        switches[i].attachment = std::make_unique<ButtonAttachment>(state, switches[i].parameterID, switches[i].toggle);
 }
 
 void K27GUI::setUpImages()
 {
     const auto knobSheet = SkinImages::knobSheet();
-    for (auto* knob : knobsInOrder())
-        knob->setSpriteSheet(knobSheet);
+    for (const auto& k : knobs)
+        k.knob.setSpriteSheet(knobSheet);
 
     for (auto* meter : {&inputMeter, &outputMeter})
     {
@@ -208,7 +210,7 @@ void K27GUI::setUpCharacterButtons()
     hotButton.setButtonText("Hot");
     powerButton.setButtonText("Power");
 
-    for (auto* button : characterButtonsInOrder())
+    for (auto* button : characterButtons)
         button->loadFaceImage();
     powerButton.setFaceImage(SkinImages::buttonFace());
 
@@ -219,60 +221,19 @@ void K27GUI::setUpCharacterButtons()
     for (auto* toggle : {&autoGainSwitch, &autoReleaseSwitch, &softClipperSwitch})
         toggle->setImages(styleB.off.data, styleB.off.size, styleB.on.data, styleB.on.size);
 
-    const auto buttons = characterButtonsInOrder();
-    for (size_t i = 0; i < buttons.size(); ++i)
+    for (size_t i = 0; i < characterButtons.size(); ++i)
     {
         const auto index = static_cast<int>(i);
-        buttons[i]->onClick = [this, index] { setTubeCharacter(ParamIDs::tubeCharacter, index); };
+        characterButtons[i]->onClick = [this, index] { setTubeCharacter(ParamIDs::tubeCharacter, index); };
     }
 }
 
 void K27GUI::addButtonsAndSwitches()
 {
-    for (auto* button : characterButtonsInOrder())
+    for (auto* button : characterButtons)
         addAndMakeVisible(*button);
-    for (auto* toggle : switchesInAttachmentOrder())
-        addAndMakeVisible(*toggle);
-}
-
-//==============================================================================================
-// Control groups
-
-std::array<SpriteKnob*, 10> K27GUI::knobsInOrder()
-{
-    return {&inputKnob,   &thresholdKnob, &ratioKnob,      &tubeDriveKnob,    &attackKnob,
-            &releaseKnob, &mixKnob,       &stereoLinkKnob, &sidechainHPFKnob, &outputKnob};
-}
-
-std::array<juce::Label*, 10> K27GUI::valueLabelsInOrder()
-{
-    return {&inputValueLabel,        &thresholdValueLabel, &ratioValueLabel, &tubeDriveValueLabel,
-            &attackValueLabel,       &releaseValueLabel,   &mixValueLabel,   &stereoLinkValueLabel,
-            &sidechainHPFValueLabel, &outputValueLabel};
-}
-
-std::array<std::unique_ptr<K27GUI::SliderAttachment>*, 10> K27GUI::sliderAttachmentsInOrder()
-{
-    return {&inputAttachment,        &thresholdAttachment, &ratioAttachment, &tubeDriveAttachment,
-            &attackAttachment,       &releaseAttachment,   &mixAttachment,   &stereoLinkAttachment,
-            &sidechainHPFAttachment, &outputAttachment};
-}
-
-std::array<ImageTextButton*, 4> K27GUI::characterButtonsInOrder()
-{
-    return {&cleanButton, &warmButton, &richButton, &hotButton};
-}
-
-std::array<ToggleSwitch*, 6> K27GUI::switchesInAttachmentOrder()
-{
-    return {&sidechainOnSwitch, &externalSidechainSwitch, &autoGainSwitch,
-            &autoReleaseSwitch, &transformerSwitch,       &softClipperSwitch};
-}
-
-std::array<ToggleSwitch*, 6> K27GUI::switchesInLayoutOrder()
-{
-    return {&externalSidechainSwitch, &sidechainOnSwitch, &autoGainSwitch,
-            &autoReleaseSwitch,       &transformerSwitch, &softClipperSwitch};
+    for (const auto i : switchAttachmentOrder)
+        addAndMakeVisible(switches[i].toggle);
 }
 
 //==============================================================================================
@@ -323,12 +284,10 @@ void K27GUI::placeKnobs(juce::Rectangle<float> knobArea)
     splitRowIntoCells(topRow, {&knobCells[0], &knobCells[1], &knobCells[2], &knobCells[3], &knobCells[9]});
     splitRowIntoCells(bottomRow, {&knobCells[4], &knobCells[5], &knobCells[7], &knobCells[8], &knobCells[6]});
 
-    const auto knobs = knobsInOrder();
-    const auto labels = valueLabelsInOrder();
     for (size_t i = 0; i < knobs.size(); ++i)
-        placeKnobInCell(*knobs[i], knobCells[i]);
-    for (size_t i = 0; i < labels.size(); ++i)
-        placeValueLabelInCell(*labels[i], knobCells[i]);
+        placeKnobInCell(knobs[i].knob, knobCells[i]);
+    for (size_t i = 0; i < knobs.size(); ++i)
+        placeValueLabelInCell(knobs[i].label, knobCells[i]);
 }
 
 void K27GUI::splitRowIntoCells(juce::Rectangle<float> row, const std::array<juce::Rectangle<float>*, 5>& destinations)
@@ -384,7 +343,7 @@ void K27GUI::placeCharacterButtons()
     richButton.setBounds(truncated((step + step) + x0), y, w, h);
     hotButton.setBounds(truncated(step * 3.0f + x0), y, w, h);
 
-    for (auto* button : characterButtonsInOrder())
+    for (auto* button : characterButtons)
         button->setTextHeight(static_cast<float>(button->getHeight()) * 0.45f);
 }
 
@@ -397,9 +356,9 @@ void K27GUI::placeSwitches()
     const auto y = truncated(static_cast<float>(getHeight()) * 0.282f);
 
     auto offset = 0.0f;
-    for (auto* toggle : switchesInLayoutOrder())
+    for (const auto& s : switches)
     {
-        toggle->setBounds(truncated(offset + x0), y, side, side);
+        s.toggle.setBounds(truncated(offset + x0), y, side, side);
         offset += step;
     }
 }
@@ -419,9 +378,8 @@ int K27GUI::currentLook()
 {
     // Bit 0 the power, then one bit per switch in layout order.
     auto look = audioProcessor.isPowerOn() ? 1 : 0;
-    const auto switches = switchesInLayoutOrder();
     for (size_t i = 0; i < switches.size(); ++i)
-        if (switches[i]->getToggleState())
+        if (switches[i].toggle.getToggleState())
             look |= 2 << i;
     return look;
 }
@@ -445,9 +403,8 @@ void K27GUI::paintPanelPicture(juce::Graphics& g, bool powered)
     drawSectionCaptions(g);
 
     g.setFont(PanelFont::bold(headerArea.getHeight() * 0.1f));
-    const auto switches = switchesInLayoutOrder();
-    for (size_t i = 0; i < switches.size(); ++i)
-        drawSwitchCaption(g, powered, *switches[i], switchCaptions[i]);
+    for (const auto& s : switches)
+        drawSwitchCaption(g, powered, s.toggle, s.caption);
 
     drawShadows(g);
 }
@@ -495,8 +452,8 @@ void K27GUI::drawShadows(juce::Graphics& g)
 
     const auto kw = static_cast<float>(inputKnob.getWidth());
     const auto kh = static_cast<float>(inputKnob.getHeight());
-    for (auto* knob : knobsInOrder())
-        g.fillEllipse(static_cast<float>(knob->getX()) + 0.16f * kw, static_cast<float>(knob->getY()) + 0.21f * kh,
+    for (const auto& k : knobs)
+        g.fillEllipse(static_cast<float>(k.knob.getX()) + 0.16f * kw, static_cast<float>(k.knob.getY()) + 0.21f * kh,
                       0.8f * kw, 0.8f * kw);
 
     const auto mw = static_cast<float>(inputMeter.getWidth());
@@ -511,8 +468,8 @@ void K27GUI::drawKnobCaptions(juce::Graphics& g, bool powered)
 {
     g.setColour(powered ? juce::Colour(knobCaptionPowered) : inactiveTextColour);
     g.setFont(PanelFont::bold(0.024f * static_cast<float>(getHeight())));
-    for (size_t i = 0; i < knobCells.size(); ++i)
-        drawKnobCaption(g, knobCells[i], knobCaptions[i]);
+    for (size_t i = 0; i < knobs.size(); ++i)
+        drawKnobCaption(g, knobCells[i], knobs[i].facts.caption);
 }
 
 void K27GUI::drawKnobCaption(juce::Graphics& g, juce::Rectangle<float> cell, const juce::String& text)
@@ -538,52 +495,22 @@ void K27GUI::drawSwitchCaption(juce::Graphics& g, bool powered, ToggleSwitch& to
 //==============================================================================================
 // Value labels
 
+const KnobFacts& K27GUI::factsFor(const SpriteKnob& knob) const
+{
+    for (const auto& k : knobs)
+        if (&k.knob == &knob)
+            return k.facts;
+    return knobs.front().facts;
+}
+
 juce::String K27GUI::formatKnobValue(const SpriteKnob& knob, double value) const
 {
-    if (&knob == &ratioKnob)
-    {
-        if (value < 10.0)
-            return juce::String(std::round(10.0 * value) / 10.0, 1) + ":1";
-        return juce::String(std::round(value), 0) + ":1";
-    }
-    if (&knob == &tubeDriveKnob || &knob == &mixKnob || &knob == &stereoLinkKnob)
-        return juce::String(value, 1) + "%";
-    if (&knob == &attackKnob)
-        return (value < 10.0 ? juce::String(value, 1) : juce::String(std::round(value), 0)) + " ms";
-    if (&knob == &releaseKnob)
-    {
-        if (value >= 1000.0)
-            return juce::String(value / 1000.0, 2) + " s";
-        return juce::String(std::round(value), 0) + " ms";
-    }
-    if (&knob == &sidechainHPFKnob)
-        return juce::String(std::round(value), 0) + " Hz";
-    return juce::String(value, 1) + " dB";
+    return factsFor(knob).textFor(value);
 }
 
 double K27GUI::parseKnobText(const SpriteKnob& knob, const juce::String& text) const
 {
-    const auto trimmed = text.trim();
-    const auto numberBefore = [&trimmed](const juce::String& unit)
-    { return trimmed.upToFirstOccurrenceOf(unit, false, false).trim().getDoubleValue(); };
-
-    if (&knob == &releaseKnob)
-    {
-        if (trimmed.containsIgnoreCase("ms"))
-            return trimmed.upToFirstOccurrenceOf("ms", false, true).trim().getDoubleValue();
-        if (trimmed.containsIgnoreCase("s"))
-            return trimmed.upToFirstOccurrenceOf("s", false, true).trim().getDoubleValue() * 1000.0;
-        return trimmed.getDoubleValue();
-    }
-    if (&knob == &ratioKnob)
-        return numberBefore(":1");
-    if (&knob == &tubeDriveKnob || &knob == &mixKnob || &knob == &stereoLinkKnob)
-        return numberBefore("%");
-    if (&knob == &attackKnob)
-        return numberBefore("ms");
-    if (&knob == &sidechainHPFKnob)
-        return numberBefore("Hz");
-    return numberBefore("dB");
+    return factsFor(knob).valueFor(text);
 }
 
 void K27GUI::installValueLabelEditors(juce::Label& label, SpriteKnob& knob)
@@ -622,13 +549,11 @@ void K27GUI::updateValueLabels()
     const auto powered = audioProcessor.isPowerOn();
     const juce::Colour colour(powered ? labelTextPowered : labelTextUnpowered);
 
-    const auto knobs = knobsInOrder();
-    const auto labels = valueLabelsInOrder();
-    for (size_t i = 0; i < labels.size(); ++i)
+    for (const auto& k : knobs)
     {
-        if (!labels[i]->isBeingEdited())
-            refreshValueLabel(*labels[i], *knobs[i], powered);
-        labels[i]->setColour(juce::Label::textColourId, colour);
+        if (!k.label.isBeingEdited())
+            refreshValueLabel(k.label, k.knob, powered);
+        k.label.setColour(juce::Label::textColourId, colour);
     }
 }
 
@@ -672,12 +597,11 @@ void K27GUI::updateCharacterButtons()
     const auto selected = raw != nullptr ? juce::roundToInt(raw->load()) : 0;
     const auto powered = audioProcessor.isPowerOn();
 
-    const auto buttons = characterButtonsInOrder();
-    for (size_t i = 0; i < buttons.size(); ++i)
+    for (size_t i = 0; i < characterButtons.size(); ++i)
     {
         const auto isSelected = static_cast<int>(i) == selected;
         const auto colour = !powered ? characterUnpowered : (isSelected ? characterSelected : characterOther);
-        buttons[i]->setTextColour(juce::Colour(colour));
+        characterButtons[i]->setTextColour(juce::Colour(colour));
     }
 }
 

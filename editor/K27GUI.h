@@ -6,6 +6,7 @@
 #include "editor/CachedPicture.h"
 #include "editor/ImagePowerButton.h"
 #include "editor/ImageTextButton.h"
+#include "editor/KnobFacts.h"
 #include "editor/SpriteKnob.h"
 #include "editor/ToggleSwitch.h"
 #include "editor/VUMeter.h"
@@ -81,15 +82,25 @@ private:
     void drawSwitchCaption(juce::Graphics& g, bool powered, ToggleSwitch& toggle, const juce::String& text);
     static float peakToDecibels(float level);
 
-    // The knobs, their value labels, attachments and cells, in knob order.
-    std::array<SpriteKnob*, 10> knobsInOrder();
-    std::array<juce::Label*, 10> valueLabelsInOrder();
-    std::array<std::unique_ptr<SliderAttachment>*, 10> sliderAttachmentsInOrder();
-    std::array<ImageTextButton*, 4> characterButtonsInOrder();
-    // The switches in the order they are attached and listened to.
-    std::array<ToggleSwitch*, 6> switchesInAttachmentOrder();
-    // The switches in the order they are laid out and captioned.
-    std::array<ToggleSwitch*, 6> switchesInLayoutOrder();
+    // A knob with its value label, its attachment and what the panel knows of it.
+    struct Knob
+    {
+        SpriteKnob& knob;
+        juce::Label& label;
+        std::unique_ptr<SliderAttachment>& attachment;
+        const KnobFacts& facts;
+    };
+
+    // A switch with its attachment, its parameter and its caption.
+    struct Switch
+    {
+        ToggleSwitch& toggle;
+        std::unique_ptr<ButtonAttachment>& attachment;
+        const char* parameterID;
+        const char* caption;
+    };
+
+    const KnobFacts& factsFor(const SpriteKnob& knob) const;
 
     K27CompressorAudioProcessor& audioProcessor;
     juce::Colour accentColour{0xffd6a05a};
@@ -124,6 +135,13 @@ private:
 
     CachedPicture panelPicture;
     int shownLook = 0; // the look the whole panel was last repainted for
+
+    // The knobs in knob order, the character buttons from Clean to Hot, and the switches in the order
+    // they are laid out and captioned (externalSidechain, sidechainOn, autoGain, autoRelease, transformer,
+    // softClipper).
+    const std::array<Knob, 10> knobs;
+    const std::array<ImageTextButton*, 4> characterButtons;
+    const std::array<Switch, 6> switches;
 
     friend class K27GUITestAccess;
 

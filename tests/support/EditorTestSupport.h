@@ -18,11 +18,29 @@ bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
 class K27GUITestAccess
 {
 public:
-    static std::array<SpriteKnob*, 10> knobs(K27GUI& gui) { return gui.knobsInOrder(); }
-    static std::array<juce::Label*, 10> valueLabels(K27GUI& gui) { return gui.valueLabelsInOrder(); }
-    static std::array<ImageTextButton*, 4> characterButtons(K27GUI& gui) { return gui.characterButtonsInOrder(); }
+    static std::array<SpriteKnob*, 10> knobs(K27GUI& gui)
+    {
+        std::array<SpriteKnob*, 10> result{};
+        for (size_t i = 0; i < result.size(); ++i)
+            result[i] = &gui.knobs[i].knob;
+        return result;
+    }
+    static std::array<juce::Label*, 10> valueLabels(K27GUI& gui)
+    {
+        std::array<juce::Label*, 10> result{};
+        for (size_t i = 0; i < result.size(); ++i)
+            result[i] = &gui.knobs[i].label;
+        return result;
+    }
+    static std::array<ImageTextButton*, 4> characterButtons(K27GUI& gui) { return gui.characterButtons; }
     // externalSidechain, sidechainOn, autoGain, autoRelease, transformer, softClipper.
-    static std::array<ToggleSwitch*, 6> switches(K27GUI& gui) { return gui.switchesInLayoutOrder(); }
+    static std::array<ToggleSwitch*, 6> switches(K27GUI& gui)
+    {
+        std::array<ToggleSwitch*, 6> result{};
+        for (size_t i = 0; i < result.size(); ++i)
+            result[i] = &gui.switches[i].toggle;
+        return result;
+    }
     static ImagePowerButton& powerButton(K27GUI& gui) { return gui.powerButton; }
     static VUMeter& inputMeter(K27GUI& gui) { return gui.inputMeter; }
     static VUMeter& outputMeter(K27GUI& gui) { return gui.outputMeter; }
@@ -30,8 +48,8 @@ public:
     static juce::Rectangle<float> knobCell(K27GUI& gui, size_t index) { return gui.knobCells[index]; }
     static bool hasAllAttachments(K27GUI& gui)
     {
-        for (auto* attachment : gui.sliderAttachmentsInOrder())
-            if (*attachment == nullptr)
+        for (const auto& k : gui.knobs)
+            if (k.attachment == nullptr)
                 return false;
         return gui.powerAttachment && gui.sidechainOnAttachment && gui.externalSidechainAttachment &&
                gui.autoGainAttachment && gui.autoReleaseAttachment && gui.transformerAttachment &&
@@ -39,7 +57,7 @@ public:
     }
     static void applyValueLabelText(K27GUI& gui, size_t index)
     {
-        gui.applyValueLabelText(*gui.valueLabelsInOrder()[index], *gui.knobsInOrder()[index]);
+        gui.applyValueLabelText(gui.knobs[index].label, gui.knobs[index].knob);
     }
 };
 
