@@ -1,21 +1,10 @@
 #include "editor/K27CompressorAudioProcessorEditor.h"
 
 #include "engine/K27CompressorAudioProcessor.h"
-
-#include <cmath>
+#include "presetbar/RoundHalfAway.h"
 
 namespace
 {
-int roundHalfAway(double value)
-{
-    return static_cast<int>(std::round(value));
-}
-
-int roundHalfAway(float value)
-{
-    return static_cast<int>(std::round(value));
-}
-
 // wanted clamped to the minimum when below it, else to the maximum.
 int clampWidth(int wanted, int minimum, int maximum)
 {

@@ -1,14 +1,6 @@
 #include "presetbar/DialogLookAndFeel.h"
 
-#include <cmath>
-
-namespace
-{
-int roundHalfAway(float value)
-{
-    return static_cast<int>(std::lround(value));
-}
-} // namespace
+#include "presetbar/RoundHalfAway.h"
 
 DialogLookAndFeel::DialogLookAndFeel()
 {

@@ -1,6 +1,6 @@
 #include "presetbar/MenuBarLookAndFeel.h"
 
-#include <cmath>
+#include "presetbar/RoundHalfAway.h"
 
 namespace
 {
@@ -10,11 +10,6 @@ const juce::Colour plainText{0xf0e6eef2};
 const juce::Colour checkTicked{0xdcb4c2d4};
 const juce::Colour checkUnticked{0x84b4c2d4};
 const juce::Colour tickMark{0xf0f5faff};
-
-int roundHalfAway(float value)
-{
-    return static_cast<int>(std::lround(value));
-}
 } // namespace
 
 void MenuBarLookAndFeel::setMenuSizes(float barHeight)
