@@ -2,10 +2,9 @@
 
 #include "engine/presets/UserPresetStore.h"
 #include "presetbar/PresetNameIndex.h"
+#include "presetbar/RoundHalfAway.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
-
-#include <cmath>
 
 namespace
 {
@@ -35,11 +34,6 @@ juce::String downTriangleSuffix()
 juce::String quoted(const juce::String& text)
 {
     return "\"" + text + "\"";
-}
-
-int roundHalfAway(float value)
-{
-    return static_cast<int>(std::lround(value));
 }
 
 juce::AlertWindow* makeDialog(const juce::String& title, const juce::String& message, juce::MessageBoxIconType icon,
@@ -276,8 +270,8 @@ void MenuBar::resized()
                          roundHalfAway(1.8f * h), icon);
 
     const auto side = static_cast<float>(getHeight() * 0.8);
-    settingsButton.setBounds(static_cast<int>(std::lround(0.9f * w)), static_cast<int>((h - side) * 0.5f),
-                             static_cast<int>(side), static_cast<int>(side));
+    settingsButton.setBounds(roundHalfAway(0.9f * w), static_cast<int>((h - side) * 0.5f), static_cast<int>(side),
+                             static_cast<int>(side));
 
     const auto arrowIcon = static_cast<float>(0.56 * static_cast<double>(side));
     const auto gearIcon = static_cast<float>(0.5 * static_cast<double>(side));
@@ -306,22 +300,34 @@ juce::PopupMenu MenuBar::buildSettingsMenu()
 
 void MenuBar::showSettingsMenu()
 {
-    if (onGuiScalePresetChanged == nullptr)
-        return;
-
-    menuLookAndFeel.setMenuSizes(static_cast<float>(getHeight()));
-    auto menu = buildSettingsMenu();
-
-    juce::Component::SafePointer<MenuBar> safeThis(this);
-    menu.showMenuAsync(settingsMenuOptions(), [safeThis](int result) { handleSettingsMenuResult(safeThis, result); });
+    if (onGuiScalePresetChanged != nullptr)
+        showMenu(&MenuBar::buildSettingsMenu, &MenuBar::settingsMenuOptions, handleSettingsMenuResult);
 }
 
 juce::PopupMenu::Options MenuBar::settingsMenuOptions()
 {
+    return menuOptions(settingsButton, 2.8f, 130.0f);
+}
+
+// Both menus open alike: sized from the bar's present height, built afresh, shown at their button, and
+// their choice handed back with a safe pointer to the bar, which may be gone by then.
+void MenuBar::showMenu(juce::PopupMenu (MenuBar::*build)(), juce::PopupMenu::Options (MenuBar::*options)(),
+                       void (*handleResult)(juce::Component::SafePointer<MenuBar>, int))
+{
+    menuLookAndFeel.setMenuSizes(static_cast<float>(getHeight()));
+    auto menu = (this->*build)();
+
+    juce::Component::SafePointer<MenuBar> safeThis(this);
+    menu.showMenuAsync((this->*options)(), [safeThis, handleResult](int result) { handleResult(safeThis, result); });
+}
+
+// At the button, at least the given number of bar heights (and pixels) wide, with the look's item height.
+juce::PopupMenu::Options MenuBar::menuOptions(juce::Component& target, float barHeightsWide, float minimumWidth)
+{
     const auto h = static_cast<float>(getHeight());
     return juce::PopupMenu::Options()
-        .withTargetComponent(&settingsButton)
-        .withMinimumWidth(roundHalfAway(juce::jmax(2.8f * h, 130.0f)))
+        .withTargetComponent(&target)
+        .withMinimumWidth(roundHalfAway(juce::jmax(barHeightsWide * h, minimumWidth)))
         .withStandardItemHeight(menuLookAndFeel.getItemHeight());
 }
 
@@ -396,23 +402,13 @@ juce::PopupMenu MenuBar::buildPresetsMenu()
 
 void MenuBar::showPresetsMenu()
 {
-    if (processor == nullptr)
-        return;
-
-    menuLookAndFeel.setMenuSizes(static_cast<float>(getHeight()));
-    auto menu = buildPresetsMenu();
-
-    juce::Component::SafePointer<MenuBar> safeThis(this);
-    menu.showMenuAsync(presetsMenuOptions(), [safeThis](int result) { handlePresetsMenuResult(safeThis, result); });
+    if (processor != nullptr)
+        showMenu(&MenuBar::buildPresetsMenu, &MenuBar::presetsMenuOptions, handlePresetsMenuResult);
 }
 
 juce::PopupMenu::Options MenuBar::presetsMenuOptions()
 {
-    const auto h = static_cast<float>(getHeight());
-    return juce::PopupMenu::Options()
-        .withTargetComponent(&presetsButton)
-        .withMinimumWidth(roundHalfAway(juce::jmax(4.0f * h, 180.0f)))
-        .withStandardItemHeight(menuLookAndFeel.getItemHeight());
+    return menuOptions(presetsButton, 4.0f, 180.0f);
 }
 
 void MenuBar::handlePresetsMenuResult(juce::Component::SafePointer<MenuBar> bar, int result)

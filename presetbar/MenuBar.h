@@ -122,6 +122,9 @@ private:
     void timerCallback() override;
 
     void setUpButtons();
+    void showMenu(juce::PopupMenu (MenuBar::*build)(), juce::PopupMenu::Options (MenuBar::*options)(),
+                  void (*handleResult)(juce::Component::SafePointer<MenuBar>, int));
+    juce::PopupMenu::Options menuOptions(juce::Component& target, float barHeightsWide, float minimumWidth);
     bool saveAndConfirm(const juce::String& name);
     void showFailure(const juce::String& title, const juce::String& message);
     void showRenameResult(bool renamed, const juce::String& oldName, const juce::String& newName,
