@@ -1,9 +1,7 @@
 // The painted face: what painting feeds the meters, and a picture of the whole editor at its default size
 // (written as k27-editor.png into the test's working folder, to look at after a change to the face).
-#include "support/EditorTestSupport.h"
+#include "support/PanelTest.h"
 #include "support/RepaintRecorder.h"
-#include "support/StateTestSupport.h"
-#include "support/TempHome.h"
 #include "support/WidgetPainting.h"
 
 #include <gtest/gtest.h>
@@ -18,11 +16,8 @@ namespace
 constexpr juce::uint8 litTag = 0x40;
 constexpr juce::uint8 unlitTag = 0xc0;
 
-struct PanelPainting : ::testing::Test
+struct PanelPainting : PanelTest
 {
-    TempHome home;
-    K27CompressorAudioProcessor processor;
-    K27GUI gui{processor};
     juce::Image litSheet = WidgetPainting::makeSheet(5000, 4500, 500, 10, 85, litTag);
     juce::Image unlitSheet = WidgetPainting::makeSheet(5000, 4500, 500, 10, 85, unlitTag);
 

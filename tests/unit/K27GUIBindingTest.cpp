@@ -1,7 +1,5 @@
 // The panel's controls follow the parameters and move them; the value labels' texts, reading and edits.
-#include "support/EditorTestSupport.h"
-#include "support/StateTestSupport.h"
-#include "support/TempHome.h"
+#include "support/PanelTest.h"
 #include "support/UndoHistoryProbe.h"
 
 #include <gtest/gtest.h>
@@ -14,17 +12,8 @@ using Access = K27GUITestAccess;
 
 namespace
 {
-struct PanelBindings : ::testing::Test
+struct PanelBindings : PanelTest
 {
-    TempHome home;
-    K27CompressorAudioProcessor processor;
-    K27GUI gui{processor};
-
-    SpriteKnob& knob(size_t index) { return *Access::knobs(gui)[index]; }
-    juce::Label& label(size_t index) { return *Access::valueLabels(gui)[index]; }
-    float raw(const char* id) { return processor.getParameterValue(id); }
-    void setRaw(const char* id, float value) { StateTestSupport::setRaw(processor, id, value); }
-
     // Opens the label's editor, types the text (or leaves it), and closes the editor with the key.
     void editLabel(size_t index, const juce::String* typed, const juce::KeyPress& key)
     {

@@ -1,7 +1,5 @@
 // Each gesture on the panel, made with real mouse events through a desktop window, is one undo step.
-#include "support/EditorTestSupport.h"
-#include "support/StateTestSupport.h"
-#include "support/TempHome.h"
+#include "support/PanelTest.h"
 #include "support/UndoHistoryProbe.h"
 #include "support/X11ErrorTolerance.h"
 
@@ -86,11 +84,8 @@ private:
     juce::ComponentPeer* peer;
 };
 
-struct PanelGestures : ::testing::Test
+struct PanelGestures : PanelTest
 {
-    TempHome home;
-    K27CompressorAudioProcessor processor;
-    K27GUI gui{processor};
     std::unique_ptr<Mouse> mouse;
     std::unique_ptr<Keyboard> keyboard;
 
@@ -116,7 +111,6 @@ struct PanelGestures : ::testing::Test
     }
 
     static juce::Point<int> centreOf(juce::Component& c) { return c.getBounds().getCentre(); }
-    float raw(const char* id) { return processor.getParameterValue(id); }
     juce::StringArray steps() { return undoStepNames(processor); }
 
     void dragKnob(size_t index, int pixelsUp)

@@ -1,6 +1,5 @@
 // Where the panel puts its controls, and what its painting feeds the meters and the power button.
-#include "support/EditorTestSupport.h"
-#include "support/TempHome.h"
+#include "support/PanelTest.h"
 
 #include <gtest/gtest.h>
 
@@ -9,12 +8,7 @@ using Access = K27GUITestAccess;
 
 namespace
 {
-struct PanelLayout : ::testing::Test
-{
-    TempHome home;
-    K27CompressorAudioProcessor processor;
-    K27GUI gui{processor};
-};
+using PanelLayout = PanelTest;
 
 juce::Rectangle<int> box(int x, int y, int w, int h)
 {
