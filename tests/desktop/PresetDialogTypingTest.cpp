@@ -4,6 +4,7 @@
 // tests/support/run-with-window-manager.sh on a display of its own.
 
 #include "engine/K27CompressorAudioProcessor.h"
+#include "DesktopInput.h"
 #include "QueuedXEvents.h"
 #include "engine/presets/UserPresetStore.h"
 #include "presetbar/MenuBar.h"
@@ -13,126 +14,15 @@
 
 #include <gtest/gtest.h>
 
-#include <optional>
-
 using namespace PresetBarTestSupport;
 
 namespace
 {
-// Runs xdotool with the arguments until it ends, answering the X server meanwhile; its output, or
-// nothing when it failed.
-std::optional<juce::String> xdotoolOutput(const juce::StringArray& arguments)
-{
-    juce::StringArray command{"xdotool"};
-    command.addArray(arguments);
-    juce::ChildProcess process;
-    if (!process.start(command))
-        return std::nullopt;
-    pumpUntil([&] { return !process.isRunning(); }, 30000);
-    if (process.isRunning())
-        return std::nullopt;
-    const auto output = process.readAllProcessOutput();
-    if (process.getExitCode() != 0)
-        return std::nullopt;
-    return output;
-}
-
-bool xdotool(const juce::StringArray& arguments)
-{
-    return xdotoolOutput(arguments).has_value();
-}
-
-bool typeText(const juce::String& text)
-{
-    return xdotool({"type", "--delay", "15", text});
-}
-
-bool pressKey(const juce::String& keyName)
-{
-    return xdotool({"key", keyName});
-}
-
-// Moves the mouse onto the component and clicks, in coordinates of its window, wherever the window
-// manager has put the window. In a menu the button is held a little, as a hand holds it: a menu reads
-// the button on its timer.
-bool click(juce::Component& component, bool holdTheButton = false)
-{
-    auto* peer = component.getPeer();
-    if (peer == nullptr)
-        return false;
-    const auto window = reinterpret_cast<juce::pointer_sized_uint>(peer->getNativeHandle());
-    const auto centre = peer->getComponent().getLocalPoint(&component, component.getLocalBounds().getCentre());
-    juce::StringArray arguments{"mousemove", "--window", juce::String(static_cast<juce::uint64>(window)),
-                                juce::String(centre.x), juce::String(centre.y)};
-    if (holdTheButton)
-        arguments.addArray(juce::StringArray{"mousedown", "1", "sleep", "0.1", "mouseup", "1"});
-    else
-        arguments.addArray(juce::StringArray{"click", "1"});
-    return xdotool(arguments);
-}
-
-// The popup menu item of that text, in whatever menu is on screen; null when none is.
-juce::Component* findMenuItem(juce::Component& parent, const juce::String& text)
-{
-    for (auto* child : parent.getChildren())
-    {
-        if (auto* handler = child->getAccessibilityHandler(); handler != nullptr && child->isShowing() &&
-                                                              handler->getRole() == juce::AccessibilityRole::menuItem &&
-                                                              handler->getTitle() == text)
-            return child;
-        if (auto* item = findMenuItem(*child, text))
-            return item;
-    }
-    return nullptr;
-}
-
-juce::Component* menuItem(const juce::String& text)
-{
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (auto* item = findMenuItem(*desktop.getComponent(i), text))
-            return item;
-    return nullptr;
-}
-
-// Waits for the menu item and clicks it with the mouse.
-bool clickMenuItem(const juce::String& text)
-{
-    juce::Component* item = nullptr;
-    if (!pumpUntil([&] { return (item = menuItem(text)) != nullptr; }, 5000))
-    {
-        ADD_FAILURE() << "no menu item \"" << text << "\"";
-        return false;
-    }
-    pumpFor(300); // a menu takes no click in its first quarter of a second
-    return click(*item, true);
-}
+using namespace DesktopInput;
 
 juce::Component* focusedComponent()
 {
     return juce::Component::getCurrentlyFocusedComponent();
-}
-
-// Waits until the X server's keyboard focus is on the component's window: keys typed now go to it.
-// The server is asked over xdotool's connection, not the framework's: a question on the framework's
-// connection reads the events that have arrived meanwhile (the window's FocusIn among them) into
-// Xlib's queue, where the framework, which reads its connection only when data arrives on it, would
-// leave them until the next event came, and the focus would never move while the test waits.
-bool waitForXFocusOn(juce::Component& component)
-{
-    auto* peer = component.getPeer();
-    if (peer == nullptr)
-        return false;
-    const auto window =
-        juce::String(static_cast<juce::uint64>(reinterpret_cast<juce::pointer_sized_uint>(peer->getNativeHandle())));
-    const auto end = juce::Time::getMillisecondCounter() + 5000;
-    while (juce::Time::getMillisecondCounter() < end)
-    {
-        if (const auto focus = xdotoolOutput({"getwindowfocus", "-f"}); focus && focus->trim() == window)
-            return true;
-        pumpFor(10);
-    }
-    return false;
 }
 
 // The dialog now modal, once keys reach it; null (and a failure) when none is.
@@ -169,11 +59,21 @@ juce::AlertWindow* pressKeyIn(juce::AlertWindow* dialog, const juce::String& key
     return currentAlert() != nullptr ? dialogWithFocus() : nullptr;
 }
 
-// The editor window: a dark top-level window with the bar across its top.
+// The editor window: a dark top-level window with the bar across its top and, below it, a control that
+// takes the keyboard (as a value label of the panel does).
 class EditorWindow : public juce::Component
 {
 public:
+    EditorWindow()
+    {
+        focusTaker.setWantsKeyboardFocus(true);
+        addAndMakeVisible(focusTaker);
+    }
+
     void paint(juce::Graphics& g) override { g.fillAll(juce::Colour(0xff202428)); }
+    void resized() override { focusTaker.setBounds(10, getHeight() - 40, 100, 30); }
+
+    juce::Component focusTaker;
 };
 
 class TypingIntoDialogs : public ::testing::Test
@@ -287,9 +187,9 @@ TEST_F(TypingIntoDialogs, EscapeCancelsTheSaveDialog)
 // the dialog takes the focus back, and what the user types still goes into its field.
 TEST_F(TypingIntoDialogs, TheDialogTakesTheFocusBackFromTheWindowBehindIt)
 {
-    // The button last used keeps the focus of the window behind, as after a click or Tab.
-    bar->getSaveButton().grabKeyboardFocus();
-    ASSERT_TRUE(bar->getSaveButton().hasKeyboardFocus(false));
+    // A control of the window behind keeps that window's keyboard focus.
+    window.focusTaker.grabKeyboardFocus();
+    ASSERT_TRUE(window.focusTaker.hasKeyboardFocus(false));
     auto* dialog = openSaveDialogByMouse();
     ASSERT_NE(dialog, nullptr);
     expectTypingGoesIntoTheField(*dialog, "MyPreset");
