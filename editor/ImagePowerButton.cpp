@@ -12,6 +12,10 @@ constexpr juce::uint8 disabledAlpha = 0x59;
 ImagePowerButton::ImagePowerButton(const juce::String& name) : juce::Button(name)
 {
     setClickingTogglesState(true);
+    // A click gives it no keyboard focus: it uses no keys, and Return or the space bar must not click it
+    // unseen.
+    setWantsKeyboardFocus(false);
+    setMouseClickGrabsKeyboardFocus(false);
 }
 
 ImagePowerButton::~ImagePowerButton() = default;

@@ -4,7 +4,13 @@
 #include "editor/PanelFont.h"
 #include "editor/SkinImages.h"
 
-ImageTextButton::ImageTextButton(const juce::String& name) : juce::Button(name) {}
+ImageTextButton::ImageTextButton(const juce::String& name) : juce::Button(name)
+{
+    // A click gives it no keyboard focus: it uses no keys, and Return or the space bar must not click it
+    // unseen.
+    setWantsKeyboardFocus(false);
+    setMouseClickGrabsKeyboardFocus(false);
+}
 
 ImageTextButton::~ImageTextButton() = default;
 

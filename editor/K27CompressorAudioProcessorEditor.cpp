@@ -40,6 +40,8 @@ K27CompressorAudioProcessorEditor::K27CompressorAudioProcessorEditor(K27Compress
     : juce::AudioProcessorEditor(owner), audioProcessor(owner), productInfo(makeProductInfo()), panel(owner),
       displayAreaFinder(std::move(finder))
 {
+    // A click outside the panel and the bar gives the keyboard focus to nothing either.
+    setMouseClickGrabsKeyboardFocus(false);
     setResizable(true, true);
     wirePresetBar();
 

@@ -88,6 +88,9 @@ K27GUI::K27GUI(K27CompressorAudioProcessor& processor)
                 {transformerSwitch, transformerAttachment, ParamIDs::transformer, "Transformer"},
                 {softClipperSwitch, softClipperAttachment, ParamIDs::softClipper, "Soft Clip"}}}
 {
+    // Clicks give the keyboard to nothing but the value labels: keys that no visible control uses stay
+    // unused (the host's, where the plug-in's wrapper passes them on).
+    setMouseClickGrabsKeyboardFocus(false);
     powerButton.setClickingTogglesState(true);
 
     setUpKnobs();
@@ -154,8 +157,9 @@ void K27GUI::setUpValueLabels()
         installValueLabelEditors(k.label, k.knob);
 }
 
-void K27GUI::configureValueLabel(juce::Label& label)
+void K27GUI::configureValueLabel(ValueLabel& label)
 {
+    label.setEditorLookAndFeel(&valueEditorLook);
     label.setJustificationType(juce::Justification::centred);
     label.setEditable(true, true, false);
     label.setInterceptsMouseClicks(true, true);

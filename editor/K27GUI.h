@@ -10,6 +10,8 @@
 #include "editor/SpriteKnob.h"
 #include "editor/ToggleSwitch.h"
 #include "editor/VUMeter.h"
+#include "editor/ValueLabel.h"
+#include "presetbar/DialogLookAndFeel.h"
 
 #include <array>
 #include <functional>
@@ -47,7 +49,7 @@ private:
     // Construction steps.
     void setUpKnobs();
     void setUpValueLabels();
-    void configureValueLabel(juce::Label& label);
+    void configureValueLabel(ValueLabel& label);
     void createAttachments();
     void setUpImages();
     void setUpCharacterButtons();
@@ -86,7 +88,7 @@ private:
     struct Knob
     {
         SpriteKnob& knob;
-        juce::Label& label;
+        ValueLabel& label;
         std::unique_ptr<SliderAttachment>& attachment;
         const KnobFacts& facts;
     };
@@ -123,7 +125,10 @@ private:
 
     juce::Image backgroundImage;
 
-    juce::Label inputValueLabel, thresholdValueLabel, ratioValueLabel, tubeDriveValueLabel, attackValueLabel,
+    // The look of a value label's open editor and of its right-click menu: the preset dialogs' look.
+    DialogLookAndFeel valueEditorLook;
+
+    ValueLabel inputValueLabel, thresholdValueLabel, ratioValueLabel, tubeDriveValueLabel, attackValueLabel,
         releaseValueLabel, mixValueLabel, stereoLinkValueLabel, sidechainHPFValueLabel, outputValueLabel;
 
     VUMeter inputMeter, outputMeter;

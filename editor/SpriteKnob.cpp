@@ -19,6 +19,8 @@ SpriteKnob::SpriteKnob()
 {
     setSliderStyle(juce::Slider::RotaryHorizontalVerticalDrag);
     setTextBoxStyle(juce::Slider::NoTextBox, false, 0, 0);
+    // A click gives the keyboard focus to nothing, and none to a control that shows no focus.
+    setMouseClickGrabsKeyboardFocus(false);
 }
 
 SpriteKnob::~SpriteKnob() = default;

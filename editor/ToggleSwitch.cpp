@@ -3,6 +3,10 @@
 ToggleSwitch::ToggleSwitch(const juce::String& name) : juce::Button(name)
 {
     setClickingTogglesState(true);
+    // A click gives it no keyboard focus: it uses no keys, and Return or the space bar must not click it
+    // unseen.
+    setWantsKeyboardFocus(false);
+    setMouseClickGrabsKeyboardFocus(false);
 }
 
 ToggleSwitch::~ToggleSwitch() = default;

@@ -5,7 +5,11 @@
 #include <cmath>
 #include <numeric>
 
-VUMeter::VUMeter() : levelWindow(static_cast<size_t>(windowSize), 0.0f) {}
+VUMeter::VUMeter() : levelWindow(static_cast<size_t>(windowSize), 0.0f)
+{
+    // A click on the meter gives the keyboard focus to nothing.
+    setMouseClickGrabsKeyboardFocus(false);
+}
 
 VUMeter::~VUMeter() = default;
 

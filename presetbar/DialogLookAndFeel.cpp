@@ -15,6 +15,20 @@ DialogLookAndFeel::DialogLookAndFeel()
     setColour(juce::TextButton::buttonOnColourId, juce::Colour(0xff26303a));
     setColour(juce::TextButton::textColourOffId, juce::Colour(0xffeff5ff));
     setColour(juce::TextButton::textColourOnId, juce::Colour(0xffeff5ff));
+
+    // The right-click menus of the dialogs' name fields and of the panel's value labels.
+    setColour(juce::PopupMenu::backgroundColourId, juce::Colour(0xff12161b));
+    setColour(juce::PopupMenu::textColourId, juce::Colour(0xffeff5ff));
+    setColour(juce::PopupMenu::headerTextColourId, juce::Colour(0xdcd2e1eb));
+    setColour(juce::PopupMenu::highlightedBackgroundColourId, juce::Colour(0xff30363b));
+    setColour(juce::PopupMenu::highlightedTextColourId, juce::Colour(0xffffffff));
+}
+
+void DialogLookAndFeel::drawPopupMenuBackground(juce::Graphics& g, int width, int height)
+{
+    g.fillAll(findColour(juce::PopupMenu::backgroundColourId));
+    g.setColour(juce::Colour(0xff384452));
+    g.drawRect(0, 0, width, height, 1);
 }
 
 void DialogLookAndFeel::drawButtonBackground(juce::Graphics& g, juce::Button& button,

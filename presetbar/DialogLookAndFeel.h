@@ -2,7 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-// The dark look of the preset bar's dialogs (save, overwrite, rename, delete and messages).
+// The dark look of the preset bar's dialogs (save, overwrite, rename, delete and messages), also given to
+// the panel's value labels while they are edited, for their right-click menus.
 class DialogLookAndFeel : public juce::LookAndFeel_V4
 {
 public:
@@ -16,6 +17,9 @@ public:
                       juce::TextLayout& textLayout) override;
     juce::Font getAlertWindowTitleFont() override;
     juce::Font getAlertWindowMessageFont() override;
+
+    // Right-click menus of text fields in this look: the dialogs' dark fill, framed like their buttons.
+    void drawPopupMenuBackground(juce::Graphics& g, int width, int height) override;
 
     // The name field's outline: LookAndFeel_V4 draws only a bottom line for a text editor inside an alert
     // window, and no focus cue. Here the field gets its whole outline, thicker and in the focus colour

@@ -50,7 +50,13 @@ juce::Font boldFont(float height)
 }
 } // namespace
 
-IconButton::IconButton(const juce::String& buttonName) : juce::Button(buttonName) {}
+IconButton::IconButton(const juce::String& buttonName) : juce::Button(buttonName)
+{
+    // A click gives it no keyboard focus: it uses no keys, and Return or the space bar must not click it
+    // unseen.
+    setWantsKeyboardFocus(false);
+    setMouseClickGrabsKeyboardFocus(false);
+}
 
 IconButton::~IconButton() = default;
 

@@ -107,6 +107,8 @@ MenuBar::GuiScalePreset guiScalePresetFromSettingText(const juce::String& text)
 
 MenuBar::MenuBar()
 {
+    // A click on the bar gives the keyboard focus to nothing; its buttons take none either.
+    setMouseClickGrabsKeyboardFocus(false);
     setUpButtons();
     startTimer(125);
     juce::Desktop::getInstance().addFocusChangeListener(this);

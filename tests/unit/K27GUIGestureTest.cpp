@@ -1,4 +1,5 @@
 // Each gesture on the panel, made with real mouse events through a desktop window, is one undo step.
+#include "presetbar/DialogLookAndFeel.h"
 #include "support/PanelTest.h"
 #include "support/UndoHistoryProbe.h"
 #include "support/X11ErrorTolerance.h"
@@ -22,6 +23,13 @@ public:
     void down(juce::Point<int> p) { send(p, juce::ModifierKeys::leftButtonModifier, 20); }
     void drag(juce::Point<int> p) { send(p, juce::ModifierKeys::leftButtonModifier, 20); }
     void up(juce::Point<int> p) { send(p, 0, 20); }
+
+    void rightClick(juce::Point<int> p)
+    {
+        pause();
+        send(p, juce::ModifierKeys::rightButtonModifier, 20);
+        send(p, 0, 20);
+    }
 
     void click(juce::Point<int> p)
     {
@@ -72,7 +80,8 @@ class Keyboard
 public:
     explicit Keyboard(juce::Component& window) : peer(window.getPeer()) {}
 
-    void press(int keyCode) { peer->handleKeyPress(juce::KeyPress(keyCode)); }
+    // True when a component used the key; an unused key is the host's, where the wrapper passes it on.
+    bool press(int keyCode) { return peer->handleKeyPress(juce::KeyPress(keyCode)); }
 
     void type(const juce::String& text)
     {
@@ -356,4 +365,114 @@ TEST_F(PanelGestures, AnIdlePanelPaintsNothingBetweenTimerTicks)
     pumpMessages(100);
     EXPECT_GT(probe.paints, 0);
     gui.removeChildComponent(&probe);
+}
+
+TEST_F(PanelGestures, ADoubleClickedLabelIsReplacedByWhatIsTyped)
+{
+    auto& ratioLabel = *Access::valueLabels(gui)[ratio];
+    ASSERT_EQ(ratioLabel.getText(), "4.0:1");
+    // The middle of "4.0:1" is its "0": the second click of the double-click must not select it alone.
+    mouse->doubleClick(centreOf(ratioLabel));
+    ASSERT_TRUE(ratioLabel.isBeingEdited());
+    EXPECT_EQ(ratioLabel.getCurrentTextEditor()->getHighlightedRegion(), juce::Range<int>(0, 5));
+    keyboard->type("8");
+    keyboard->press(juce::KeyPress::returnKey);
+    pumpMessages(30);
+    EXPECT_FLOAT_EQ(raw(ParamIDs::ratio), 8.0f);
+    EXPECT_EQ(ratioLabel.getText(), "8.0:1");
+}
+
+// A window that gets the keyboard back gives it to the control that had it when the window lost it (in a
+// DAW the window loses and regains the keyboard around every click into it), even when a label's editor
+// opened in between: what is typed still goes into the open editor.
+TEST_F(PanelGestures, AnOpenLabelKeepsWhatIsTypedWhenTheWindowGetsTheKeyboardBack)
+{
+    auto& thresholdLabel = *Access::valueLabels(gui)[threshold];
+    auto& inputLabel = *Access::valueLabels(gui)[input];
+    auto* peer = gui.getPeer();
+    const std::function<void()> focusBefore[] = {[&] { inputLabel.grabKeyboardFocus(); },
+                                                 [] { juce::Component::unfocusAllComponents(); }};
+    float typed = -30.0f;
+    for (const auto& focus : focusBefore)
+    {
+        focus();
+        peer->handleFocusLoss();
+        mouse->click(centreOf(thresholdLabel));
+        ASSERT_TRUE(thresholdLabel.isBeingEdited());
+        peer->handleFocusGain();
+        pumpMessages(30);
+        keyboard->type(juce::String(static_cast<int>(typed)));
+        keyboard->press(juce::KeyPress::returnKey);
+        pumpMessages(30);
+        EXPECT_FALSE(thresholdLabel.isBeingEdited());
+        EXPECT_FLOAT_EQ(raw(ParamIDs::threshold), typed);
+        typed -= 1.0f;
+        if (thresholdLabel.isBeingEdited())
+            thresholdLabel.hideEditor(true);
+    }
+}
+
+// Clicks give the keyboard focus to no button, switch, knob or the panel: keys that no visible control
+// uses change nothing and are left unused, for the host.
+TEST_F(PanelGestures, ClicksGiveNoControlTheKeyboard)
+{
+    auto& power = Access::powerButton(gui);
+    auto& autoGain = *Access::switches(gui)[2];
+    auto& hot = *Access::characterButtons(gui)[3];
+    const auto header = Access::headerArea(gui);
+    const juce::Point<int> background{juce::roundToInt(header.getRight() - 0.1f * header.getWidth()),
+                                      juce::roundToInt(header.getCentreY())};
+    const std::function<void()> clicks[] = {[&] { mouse->click(background); },
+                                            [&]
+                                            {
+                                                mouse->click(centreOf(power));
+                                                mouse->click(centreOf(power));
+                                            },
+                                            [&]
+                                            {
+                                                mouse->click(centreOf(autoGain));
+                                                mouse->click(centreOf(autoGain));
+                                            },
+                                            [&] { mouse->click(centreOf(hot)); },
+                                            [&] { mouse->click(centreOf(*Access::knobs(gui)[mix])); },
+                                            [&] { mouse->click(centreOf(Access::inputMeter(gui))); }};
+    for (size_t i = 0; i < std::size(clicks); ++i)
+    {
+        SCOPED_TRACE("click " + juce::String(static_cast<int>(i)));
+        clicks[i]();
+        pumpMessages(30);
+        EXPECT_EQ(juce::Component::getCurrentlyFocusedComponent(), nullptr);
+        const auto characterBefore = raw(ParamIDs::tubeCharacter);
+        for (const auto key : {juce::KeyPress::returnKey, juce::KeyPress::spaceKey, juce::KeyPress::tabKey})
+            EXPECT_FALSE(keyboard->press(key)) << "key " << key;
+        EXPECT_TRUE(processor.isPowerOn());
+        EXPECT_FLOAT_EQ(raw(ParamIDs::autoGain), 0.0f);
+        EXPECT_FLOAT_EQ(raw(ParamIDs::tubeCharacter), characterBefore);
+    }
+}
+
+// The right-click menu of a label's open editor has the dark look of the preset dialogs.
+TEST_F(PanelGestures, ALabelsRightClickMenuHasTheDialogLook)
+{
+    auto& mixLabel = *Access::valueLabels(gui)[mix];
+    mouse->click(centreOf(mixLabel));
+    ASSERT_TRUE(mixLabel.isBeingEdited());
+    mouse->rightClick(centreOf(mixLabel));
+    pumpMessages(100);
+
+    juce::Component* menu = nullptr;
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* handler = desktop.getComponent(i)->getAccessibilityHandler();
+            handler != nullptr && handler->getRole() == juce::AccessibilityRole::popupMenu)
+            menu = desktop.getComponent(i);
+    ASSERT_NE(menu, nullptr) << "no menu opened";
+    EXPECT_NE(dynamic_cast<DialogLookAndFeel*>(&menu->getLookAndFeel()), nullptr);
+    const auto picture = menu->createComponentSnapshot(menu->getLocalBounds());
+    EXPECT_EQ(picture.getPixelAt(picture.getWidth() / 2, 0).getARGB(), 0xff384452u) << "the dialogs' frame";
+    EXPECT_EQ(picture.getPixelAt(1, picture.getHeight() / 2).getARGB(), 0xff12161bu) << "the dialogs' fill";
+
+    juce::PopupMenu::dismissAllActiveMenus();
+    pumpMessages(50);
+    mixLabel.hideEditor(true);
 }
