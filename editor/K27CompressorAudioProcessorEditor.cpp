@@ -3,8 +3,19 @@
 #include "engine/K27CompressorAudioProcessor.h"
 #include "presetbar/RoundHalfAway.h"
 
+#include <cmath>
+
 namespace
 {
+// Proportions within this share of the design's count as the design's: the rounding of a window of the
+// design's proportions stays well within it.
+constexpr double proportionTolerance = 0.01;
+
+bool hasProportions(double width, double height, double aspect)
+{
+    return height > 0.0 && std::abs(width / height - aspect) <= proportionTolerance * aspect;
+}
+
 // wanted clamped to the minimum when below it, else to the maximum.
 int clampWidth(int wanted, int minimum, int maximum)
 {
@@ -42,6 +53,9 @@ K27CompressorAudioProcessorEditor::K27CompressorAudioProcessorEditor(K27Compress
 {
     // A click outside the panel and the bar gives the keyboard focus to nothing either.
     setMouseClickGrabsKeyboardFocus(false);
+    // The editor paints its whole window (the panel, the bar, and the panel's fill around them): nothing
+    // behind it is painted.
+    setOpaque(true);
     setResizable(true, true);
     wirePresetBar();
 
@@ -53,15 +67,20 @@ K27CompressorAudioProcessorEditor::K27CompressorAudioProcessorEditor(K27Compress
 
 K27CompressorAudioProcessorEditor::~K27CompressorAudioProcessorEditor() = default;
 
-void K27CompressorAudioProcessorEditor::paint(juce::Graphics&) {}
+// What the panel and the bar leave of the window (at a size of other proportions than the design's) has the
+// panel's dark fill.
+void K27CompressorAudioProcessorEditor::paint(juce::Graphics& g)
+{
+    g.fillAll(K27GUI::fillColour());
+}
 
 void K27CompressorAudioProcessorEditor::resized()
 {
     const auto width = getWidth();
     const auto height = getHeight();
-    const auto stripHeight = roundHalfAway(static_cast<float>(height) * productInfo.menuBarHeightFraction);
+    const auto stripHeight = roundHalfAway(designHeight(width, height) * productInfo.menuBarHeightFraction);
     menuBar.setBounds(0, 0, width, stripHeight);
-    panel.setBounds(0, stripHeight, width, height - stripHeight);
+    panel.setBounds(fitPanel({0, stripHeight, width, height - stripHeight}));
 
     if (isApplyingWindowSize)
         return;
@@ -125,6 +144,30 @@ void K27CompressorAudioProcessorEditor::applyGuiScalePreset(MenuBar::GuiScalePre
     applyWindowSize();
     resized();
     repaint();
+}
+
+// The height of the design fitted into the window: the window's own, unless the window is narrower than
+// the design's proportions, as a host may make it whatever size the editor asks for.
+float K27CompressorAudioProcessorEditor::designHeight(int width, int height) const
+{
+    const auto aspect = aspectRatio();
+    if (hasProportions(width, height, aspect) || width >= height * aspect)
+        return static_cast<float>(height);
+    return static_cast<float>(width / aspect);
+}
+
+// The panel keeps its proportions (those of the design below the strip): fitted into the area and centred
+// in it, unless the area has them already.
+juce::Rectangle<int> K27CompressorAudioProcessorEditor::fitPanel(juce::Rectangle<int> area) const
+{
+    const auto panelAspect = aspectRatio() / (1.0 - static_cast<double>(productInfo.menuBarHeightFraction));
+    const auto width = static_cast<double>(area.getWidth());
+    const auto height = static_cast<double>(area.getHeight());
+    if (area.isEmpty() || hasProportions(width, height, panelAspect))
+        return area;
+    if (width > height * panelAspect)
+        return area.withSizeKeepingCentre(juce::jmax(1, roundHalfAway(height * panelAspect)), area.getHeight());
+    return area.withSizeKeepingCentre(area.getWidth(), juce::jmax(1, roundHalfAway(width / panelAspect)));
 }
 
 double K27CompressorAudioProcessorEditor::aspectRatio() const

@@ -12,7 +12,8 @@ class K27CompressorAudioProcessor;
 
 // The plug-in's editor window: the preset bar in a strip across the top and the front panel below it.
 // The window keeps a fixed aspect ratio within limits taken from the display and the product record, and
-// its size is remembered in the processor.
+// its size is remembered in the processor. At a size of other proportions, which a host may give it, the
+// strip spans the window and the panel keeps its proportions, centred below it.
 class K27CompressorAudioProcessorEditor : public juce::AudioProcessorEditor
 {
 public:
@@ -48,6 +49,8 @@ private:
                                           int wantedWidth, int wantedHeight) const;
     SizeLimits computeSizeLimits(juce::Rectangle<int> displayArea) const;
     double aspectRatio() const;
+    float designHeight(int width, int height) const;
+    juce::Rectangle<int> fitPanel(juce::Rectangle<int> area) const;
     void saveWindowSize(int width, int height);
 
     K27CompressorAudioProcessor& audioProcessor;

@@ -53,6 +53,9 @@ struct SectionCaption
 const std::array<SectionCaption, 4> sectionCaptions{
     {{"Character", 0.18, 0.225}, {"Circuit", 0.55, 0.225}, {"Input", 0.84, 0.227}, {"Output", 0.83, 0.562}}};
 
+// The switch images' lever and nut end 0.9 of their height down; the caption stands below that.
+constexpr float switchArtworkBottom = 0.9f;
+
 int truncated(double value)
 {
     return static_cast<int>(value);
@@ -91,6 +94,7 @@ K27GUI::K27GUI(K27CompressorAudioProcessor& processor)
     // Clicks give the keyboard to nothing but the value labels: keys that no visible control uses stay
     // unused (the host's, where the plug-in's wrapper passes them on).
     setMouseClickGrabsKeyboardFocus(false);
+    setOpaque(true);
     powerButton.setClickingTogglesState(true);
 
     setUpKnobs();
@@ -378,6 +382,11 @@ void K27GUI::paint(juce::Graphics& g)
                       { paintPanelPicture(pictureGraphics, (look & 1) != 0); });
 }
 
+juce::Colour K27GUI::fillColour()
+{
+    return juce::Colour(panelFill);
+}
+
 int K27GUI::currentLook()
 {
     // Bit 0 the power, then one bit per switch in layout order.
@@ -406,7 +415,7 @@ void K27GUI::paintPanelPicture(juce::Graphics& g, bool powered)
     drawKnobCaptions(g, powered);
     drawSectionCaptions(g);
 
-    g.setFont(PanelFont::bold(headerArea.getHeight() * 0.1f));
+    g.setFont(switchCaptionFont());
     for (const auto& s : switches)
         drawSwitchCaption(g, powered, s.toggle, s.caption);
 
@@ -437,17 +446,39 @@ void K27GUI::showPowerState(bool powered)
 
 void K27GUI::drawSectionCaptions(juce::Graphics& g)
 {
+    g.setColour(juce::Colour(sectionCaptionColour));
+    g.setFont(sectionCaptionFont());
+    for (size_t i = 0; i < sectionCaptions.size(); ++i)
+        g.drawText(sectionCaptions[i].text, sectionCaptionArea(i), juce::Justification::centredLeft, true);
+}
+
+// 0.23 of the header band's height, but no taller than the narrowest caption band (the output meter's,
+// between the two meters) leaves room for: one size for all four.
+juce::Font K27GUI::sectionCaptionFont() const
+{
+    auto height = headerArea.getHeight() * 0.23f;
+    for (size_t i = 0; i < sectionCaptions.size(); ++i)
+        height = juce::jmin(height, 0.95f * sectionCaptionArea(i).getHeight());
+    return PanelFont::bold(height);
+}
+
+// A section's caption stands above the controls of its section: its text is centred in the band from its
+// top down to them (the character buttons, the switches, a meter), and below the input meter for the
+// output meter's caption, so that no artwork reaches into it.
+juce::Rectangle<float> K27GUI::sectionCaptionArea(size_t index) const
+{
     const auto width = getWidth();
     const auto height = getHeight();
-    g.setColour(juce::Colour(sectionCaptionColour));
-    g.setFont(PanelFont::bold(headerArea.getHeight() * 0.23f));
-    for (const auto& caption : sectionCaptions)
-    {
-        const juce::Rectangle<float> area{
-            static_cast<float>(truncated(width * caption.x)), static_cast<float>(truncated(height * caption.y)),
-            static_cast<float>(truncated(width * 0.2)), static_cast<float>(truncated(height * 0.1))};
-        g.drawText(caption.text, area, juce::Justification::centredLeft, true);
-    }
+    const auto& caption = sectionCaptions[index];
+    const auto top = truncated(height * caption.y);
+    const std::array<int, 4> artworkAbove{top, top, top, inputMeter.getBottom()};
+    // The two fields side by side have their captions on one line, above the higher of their controls.
+    const auto firstRowTop = juce::jmin(characterButtons.front()->getY(), switches.front().toggle.getY());
+    const std::array<int, 4> artworkBelow{firstRowTop, firstRowTop, inputMeter.getY(), outputMeter.getY()};
+    const auto bandTop = juce::jmax(top, artworkAbove[index]);
+    const auto bandBottom = juce::jmin(top + truncated(height * 0.1), artworkBelow[index]);
+    return {static_cast<float>(truncated(width * caption.x)), static_cast<float>(bandTop),
+            static_cast<float>(truncated(width * 0.2)), static_cast<float>(juce::jmax(0, bandBottom - bandTop))};
 }
 
 void K27GUI::drawShadows(juce::Graphics& g)
@@ -471,29 +502,52 @@ void K27GUI::drawShadows(juce::Graphics& g)
 void K27GUI::drawKnobCaptions(juce::Graphics& g, bool powered)
 {
     g.setColour(powered ? juce::Colour(knobCaptionPowered) : inactiveTextColour);
-    g.setFont(PanelFont::bold(0.024f * static_cast<float>(getHeight())));
+    g.setFont(knobCaptionFont());
     for (size_t i = 0; i < knobs.size(); ++i)
         drawKnobCaption(g, knobCells[i], knobs[i].facts.caption);
 }
 
 void K27GUI::drawKnobCaption(juce::Graphics& g, juce::Rectangle<float> cell, const juce::String& text)
 {
-    const juce::Rectangle<int> area{
-        juce::roundToInt(cell.getX()), juce::roundToInt(cell.getY() - 0.03f * static_cast<float>(getHeight())),
-        juce::roundToInt(cell.getWidth()), juce::roundToInt(juce::jmin(cell.getHeight(), 0.15f * cell.getHeight()))};
-    g.drawText(text, area, juce::Justification::centred, true);
+    g.drawText(text, knobCaptionArea(cell), juce::Justification::centred, true);
+}
+
+juce::Font K27GUI::knobCaptionFont() const
+{
+    return PanelFont::bold(0.024f * static_cast<float>(getHeight()));
+}
+
+// The top 15 % of the knob's cell, raised by 3 % of the panel's height.
+juce::Rectangle<int> K27GUI::knobCaptionArea(juce::Rectangle<float> cell) const
+{
+    return {juce::roundToInt(cell.getX()), juce::roundToInt(cell.getY() - 0.03f * static_cast<float>(getHeight())),
+            juce::roundToInt(cell.getWidth()),
+            juce::roundToInt(juce::jmin(cell.getHeight(), 0.15f * cell.getHeight()))};
 }
 
 void K27GUI::drawSwitchCaption(juce::Graphics& g, bool powered, ToggleSwitch& toggle, const juce::String& text)
 {
     g.setColour(juce::Colour(toggle.getToggleState() && powered ? switchCaptionLit : switchCaptionDim));
+    g.drawFittedText(text, switchCaptionArea(toggle), juce::Justification::centred, 1, 0.0f);
+}
 
+juce::Font K27GUI::switchCaptionFont() const
+{
+    return PanelFont::bold(headerArea.getHeight() * 0.1f);
+}
+
+// Centred below the switch's artwork, half as wide again as the switch but no wider than the distance
+// between two switches, so that neither the switch nor the next caption reaches into it.
+juce::Rectangle<int> K27GUI::switchCaptionArea(const ToggleSwitch& toggle) const
+{
     const auto bounds = toggle.getBounds();
     const auto height = static_cast<float>(getHeight());
-    const auto captionWidth = juce::roundToInt(static_cast<float>(bounds.getWidth()) * 1.5f);
+    const auto spacing = switches[1].toggle.getX() - switches[0].toggle.getX();
+    const auto captionWidth =
+        juce::jmin(juce::roundToInt(static_cast<float>(bounds.getWidth()) * 1.5f), juce::jmax(0, spacing - 1));
     const auto x = bounds.getX() + (bounds.getWidth() - captionWidth) / 2;
-    const auto y = bounds.getY() + bounds.getHeight() - juce::roundToInt(height * 0.016f);
-    g.drawFittedText(text, x, y, captionWidth, juce::roundToInt(height * 0.03f), juce::Justification::centred, 1, 0.0f);
+    const auto y = bounds.getY() + juce::roundToInt(static_cast<float>(bounds.getHeight()) * switchArtworkBottom);
+    return {x, y, captionWidth, juce::roundToInt(height * 0.03f)};
 }
 
 //==============================================================================================

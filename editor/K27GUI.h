@@ -39,6 +39,9 @@ public:
     double parseKnobText(const SpriteKnob& knob, const juce::String& text) const;
 
     void setTubeCharacter(const juce::String& parameterID, int index);
+
+    // The panel's dark fill, under its background plate.
+    static juce::Colour fillColour();
     void updateCharacterButtons();
     void updateValueLabels();
 
@@ -82,6 +85,12 @@ private:
     void drawKnobCaptions(juce::Graphics& g, bool powered);
     void drawKnobCaption(juce::Graphics& g, juce::Rectangle<float> cell, const juce::String& text);
     void drawSwitchCaption(juce::Graphics& g, bool powered, ToggleSwitch& toggle, const juce::String& text);
+    juce::Font knobCaptionFont() const;
+    juce::Rectangle<int> knobCaptionArea(juce::Rectangle<float> cell) const;
+    juce::Font sectionCaptionFont() const;
+    juce::Rectangle<float> sectionCaptionArea(size_t index) const;
+    juce::Font switchCaptionFont() const;
+    juce::Rectangle<int> switchCaptionArea(const ToggleSwitch& toggle) const;
     static float peakToDecibels(float level);
 
     // A knob with its value label, its attachment and what the panel knows of it.

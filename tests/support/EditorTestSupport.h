@@ -7,6 +7,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <vector>
 
 namespace juce
 {
@@ -54,6 +55,30 @@ public:
         return gui.powerAttachment && gui.sidechainOnAttachment && gui.externalSidechainAttachment &&
                gui.autoGainAttachment && gui.autoReleaseAttachment && gui.transformerAttachment &&
                gui.softClipperAttachment;
+    }
+    // Where the panel paints its captions, and in which font.
+    struct Caption
+    {
+        juce::String text;
+        juce::Rectangle<float> area;
+        juce::Font font;
+        juce::Justification justification;
+        bool fitted; // squeezed into its area, else shortened with an ellipsis
+    };
+    static std::vector<Caption> captions(K27GUI& gui)
+    {
+        std::vector<Caption> result;
+        for (size_t i = 0; i < gui.knobs.size(); ++i)
+            result.push_back({gui.knobs[i].facts.caption, gui.knobCaptionArea(gui.knobCells[i]).toFloat(),
+                              gui.knobCaptionFont(), juce::Justification::centred, false});
+        const char* sections[] = {"Character", "Circuit", "Input", "Output"};
+        for (size_t i = 0; i < 4; ++i)
+            result.push_back({sections[i], gui.sectionCaptionArea(i), gui.sectionCaptionFont(),
+                              juce::Justification::centredLeft, false});
+        for (const auto& s : gui.switches)
+            result.push_back({s.caption, gui.switchCaptionArea(s.toggle).toFloat(), gui.switchCaptionFont(),
+                              juce::Justification::centred, true});
+        return result;
     }
     static void applyValueLabelText(K27GUI& gui, size_t index)
     {

@@ -1,7 +1,8 @@
 // Pictures of the whole editor with the embedded skin at each display size of the preset bar on a
 // 1920 x 1080 display, written as k27-editor-<percent>.png into the test's working folder, to look at after a
-// change to the artwork; also k27-editor-100-off.png with the power off, and at 75 % the input meter and the
-// switches enlarged three times (k27-editor-75-meter.png, k27-editor-75-switches.png).
+// change to the artwork; also k27-editor-100-off.png with the power off, at 50 % and 75 % the switches and
+// at 75 % the input meter enlarged three times (k27-editor-<percent>-switches.png, k27-editor-75-meter.png),
+// and the editor at a size of other proportions that a host may give it (k27-editor-1300x666.png).
 #include "support/EditorTestSupport.h"
 #include "support/StateTestSupport.h"
 #include "support/TempHome.h"
@@ -99,16 +100,21 @@ TEST_F(EditorPictures, ShowTheWholeEditorAtEveryDisplaySize)
         EXPECT_GT(coloursAlong(image, image.getHeight() / 2), 50) << size.name << " %: the skin is missing";
         writePicture(image, "k27-editor-" + juce::String(size.name) + ".png");
 
+        auto& panel = K27EditorTestAccess::panel(editor);
+        if (size.preset == MenuBar::scale50 || size.preset == MenuBar::scale75)
+        {
+            // The switches with the section's caption above them and theirs below.
+            const auto switches = K27GUITestAccess::switches(panel);
+            const auto switchRow = switches.front()->getBounds().getUnion(switches.back()->getBounds());
+            const auto switchArea = editor.getLocalArea(
+                &panel, switchRow.expanded(16, 4).withTrimmedBottom(-12).withTop(switchRow.getY() - 30));
+            writePicture(enlargedCrop(image, switchArea), "k27-editor-" + juce::String(size.name) + "-switches.png");
+        }
         if (size.preset == MenuBar::scale75)
         {
-            auto& panel = K27EditorTestAccess::panel(editor);
             auto& meter = K27GUITestAccess::inputMeter(panel);
-            const auto switches = K27GUITestAccess::switches(panel);
             const auto meterArea = editor.getLocalArea(&panel, meter.getBounds()).expanded(4);
-            const auto switchRow = switches.front()->getBounds().getUnion(switches.back()->getBounds());
-            const auto switchArea = editor.getLocalArea(&panel, switchRow.expanded(16, 4).withTrimmedBottom(-12));
             writePicture(enlargedCrop(image, meterArea), "k27-editor-75-meter.png");
-            writePicture(enlargedCrop(image, switchArea), "k27-editor-75-switches.png");
         }
     }
 }
@@ -119,4 +125,20 @@ TEST_F(EditorPictures, ShowTheEditorSwitchedOff)
     K27CompressorAudioProcessorEditor editor(processor, [](juce::Rectangle<int>) { return fullHdDisplay; });
     editor.applyGuiScalePreset(MenuBar::scale100);
     writePicture(snapshot(editor), "k27-editor-100-off.png");
+}
+
+// A host that applies no size limits may make the window wider than the design: the panel keeps its
+// proportions in the middle, and the panel's dark fill is on either side of it.
+TEST_F(EditorPictures, ShowTheEditorAtASizeOfOtherProportions)
+{
+    K27CompressorAudioProcessorEditor editor(processor, [](juce::Rectangle<int>) { return fullHdDisplay; });
+    editor.setBounds(0, 0, 1300, 666);
+    const auto image = snapshot(editor);
+    writePicture(image, "k27-editor-1300x666.png");
+
+    const auto panel = K27EditorTestAccess::panel(editor).getBounds();
+    ASSERT_GT(panel.getX(), 2);
+    const auto middle = (panel.getY() + panel.getBottom()) / 2;
+    EXPECT_EQ(image.getPixelAt(panel.getX() / 2, middle), K27GUI::fillColour()) << "left of the panel";
+    EXPECT_EQ(image.getPixelAt((panel.getRight() + 1300) / 2, middle), K27GUI::fillColour()) << "right of it";
 }

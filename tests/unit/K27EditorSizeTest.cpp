@@ -1,6 +1,7 @@
 // The editor window's size: limits and aspect ratio from the display and the product record, the
 // display-size presets, and the size remembered in the processor.
 #include "support/EditorTestSupport.h"
+#include "support/PanelArtwork.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -240,4 +241,41 @@ TEST_F(EditorSize, AUserPresetCarryingASizeSetsTheNextEditorsSize)
 
     auto editor = open({0, 0, 1920, 1040});
     EXPECT_EQ(sizeOf(*editor), juce::Rectangle<int>(0, 0, 800, 513));
+}
+
+// Hosts may give the editor a size of other proportions (some apply no size limits; a saved 500 x 500 opens
+// at 540 x 500): the strip spans the window, as high as for the design fitted into it, and the panel keeps
+// its proportions, centred below the strip; nothing crosses anything or leaves the window.
+TEST_F(EditorSize, AtAnySizeAHostGivesThePanelKeepsItsProportions)
+{
+    struct Case
+    {
+        int width, height, strip;
+    };
+    const Case cases[] = {{1300, 666, 67}, {540, 500, 35}, {600, 900, 38},    {2000, 600, 60},
+                          {700, 1000, 45}, {892, 572, 57}, {1780, 1141, 114}, {540, 346, 35}};
+    auto editor = open({0, 0, 1920, 1040});
+    auto& bar = K27EditorTestAccess::menuBar(*editor);
+    auto& panel = K27EditorTestAccess::panel(*editor);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(juce::String(c.width) + " x " + juce::String(c.height));
+        editor->setBounds(0, 0, c.width, c.height); // as a host does, whatever the editor's limits
+        EXPECT_EQ(bar.getBounds(), juce::Rectangle<int>(0, 0, c.width, c.strip));
+
+        const auto area = juce::Rectangle<int>(0, c.strip, c.width, c.height - c.strip);
+        const auto p = panel.getBounds();
+        EXPECT_TRUE(area.contains(p)) << p.toString();
+        EXPECT_NEAR(static_cast<double>(p.getWidth()) / p.getHeight(), 1.56 / 0.9, 0.01 * 1.56 / 0.9) << p.toString();
+        EXPECT_LE(std::abs((p.getX() - area.getX()) - (area.getRight() - p.getRight())), 1) << "centred across";
+        EXPECT_LE(std::abs((p.getY() - area.getY()) - (area.getBottom() - p.getBottom())), 1) << "centred down";
+
+        const auto pieces = PanelArtwork::of(panel);
+        EXPECT_EQ(PanelArtwork::crossings(pieces), juce::String());
+        EXPECT_EQ(PanelArtwork::outside(pieces, panel.getLocalBounds().toFloat()), juce::String());
+        for (auto* button : {&bar.getPresetsButton(), &bar.getSaveButton(), &bar.getSettingsButton()})
+            EXPECT_TRUE(bar.getLocalBounds().contains(button->getBounds())) << button->getName();
+        EXPECT_LT(bar.getPresetsButton().getRight(), bar.getSaveButton().getX());
+        EXPECT_LT(bar.getSaveButton().getRight(), bar.getSettingsButton().getX());
+    }
 }

@@ -1,4 +1,5 @@
 // Where the panel puts its controls, and what its painting feeds the meters and the power button.
+#include "support/PanelArtwork.h"
 #include "support/PanelTest.h"
 
 #include <gtest/gtest.h>
@@ -137,5 +138,20 @@ TEST_F(PanelLayout, ChildrenAreStackedInConstructionOrder)
     {
         EXPECT_EQ(knob->getSliderStyle(), juce::Slider::RotaryHorizontalVerticalDrag);
         EXPECT_EQ(knob->getTextBoxPosition(), juce::Slider::NoTextBox);
+    }
+}
+
+// At every size from the smallest to the largest, no artwork crosses a caption or another piece of
+// artwork, and everything stays on the panel.
+TEST_F(PanelLayout, NothingCrossesAnythingAtAnySize)
+{
+    for (int width = 540; width <= 1780; width += 10)
+    {
+        const auto height = juce::roundToInt(width / (1.56 / 0.9));
+        gui.setSize(width, height);
+        SCOPED_TRACE(juce::String(width) + " x " + juce::String(height));
+        const auto pieces = PanelArtwork::of(gui);
+        EXPECT_EQ(PanelArtwork::crossings(pieces), juce::String());
+        EXPECT_EQ(PanelArtwork::outside(pieces, gui.getLocalBounds().toFloat()), juce::String());
     }
 }
