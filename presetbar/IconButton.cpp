@@ -48,6 +48,40 @@ juce::Font boldFont(float height)
 {
     return juce::Font(height, juce::Font::bold);
 }
+
+constexpr juce::juce_wchar downTriangle = 0x25be;
+
+// A text face's text in its parts: the name, which may be shortened; the modified mark " *", kept whole;
+// and whether it ends in two spaces and the down triangle, which is drawn rather than taken from the font
+// (many fonts lack it and would show a missing-glyph box).
+struct TextFaceParts
+{
+    juce::String name;
+    juce::String mark;
+    bool downArrow = false;
+
+    explicit TextFaceParts(juce::String text)
+    {
+        const auto arrow = "  " + juce::String::charToString(downTriangle);
+        downArrow = text.endsWith(arrow);
+        if (downArrow)
+            text = text.dropLastCharacters(arrow.length());
+        if (text.endsWith(" *"))
+        {
+            mark = " *";
+            text = text.dropLastCharacters(2);
+        }
+        name = text;
+    }
+};
+
+// The down triangle pointing to the bottom of its box.
+juce::Path downTrianglePath(juce::Rectangle<float> box)
+{
+    juce::Path triangle;
+    triangle.addTriangle(box.getTopLeft(), box.getTopRight(), {box.getCentreX(), box.getBottom()});
+    return triangle;
+}
 } // namespace
 
 IconButton::IconButton(const juce::String& buttonName) : juce::Button(buttonName)
@@ -122,12 +156,36 @@ void IconButton::paintTextFace(juce::Graphics& g, bool highlighted, bool down)
 
     const auto content = plate.reduced(plate.getWidth() * 0.1f, 0.0f);
     const auto font = boldFont(juce::jmax(0.5f * plate.getHeight(), 11.0f));
-    const auto textLeft = content.getCentreX() - font.getStringWidthFloat(text) / 2.0f;
-    const auto x = static_cast<int>(std::lround(textLeft));
+    const TextFaceParts parts(text);
 
+    // Centred in the content area as a whole; a name too long for it starts at the area's left and is
+    // squeezed or shortened at its end, so that its start, the mark and the triangle stay in view.
+    const auto arrowGap = parts.downArrow ? font.getStringWidthFloat("  ") : 0.0f;
+    const auto arrowWidth = parts.downArrow ? 0.45f * font.getHeight() : 0.0f;
+    const auto markWidth = font.getStringWidthFloat(parts.mark);
+    const auto nameWidth = font.getStringWidthFloat(parts.name);
+    const auto totalWidth = nameWidth + markWidth + arrowGap + arrowWidth;
+    const auto fits = totalWidth <= content.getWidth();
+    const auto textLeft = fits ? content.getCentreX() - totalWidth / 2.0f : content.getX();
+    const auto nameRoom = fits ? nameWidth : juce::jmax(0.0f, content.getWidth() - markWidth - arrowGap - arrowWidth);
+
+    const auto x = static_cast<int>(std::lround(textLeft));
+    const auto nameRight = x + static_cast<int>(std::ceil(nameRoom));
     g.setFont(font);
     g.setColour(faded(foreground));
-    g.drawFittedText(text, x, 0, getWidth() - x - 6, getHeight(), juce::Justification::centredLeft, 1, 0.0f);
+    g.drawFittedText(parts.name, x, 0, nameRight - x, getHeight(), juce::Justification::centredLeft, 1, 0.0f);
+    g.drawText(parts.mark, nameRight, 0, static_cast<int>(std::ceil(markWidth)), getHeight(),
+               juce::Justification::centredLeft, false);
+
+    if (parts.downArrow)
+    {
+        // Standing just above the text's baseline, as tall as the lower-case letters.
+        const auto arrowLeft = static_cast<float>(nameRight) + markWidth + arrowGap;
+        const auto baseline = (static_cast<float>(getHeight()) - font.getHeight()) / 2.0f + font.getAscent();
+        const auto arrowHeight = 0.4f * font.getHeight();
+        const auto arrowBottom = baseline - 0.05f * font.getHeight();
+        g.fillPath(downTrianglePath({arrowLeft, arrowBottom - arrowHeight, arrowWidth, arrowHeight}));
+    }
 }
 
 juce::Rectangle<float> IconButton::getIconArea() const

@@ -109,6 +109,7 @@ MenuBar::MenuBar()
 {
     // A click on the bar gives the keyboard focus to nothing; its buttons take none either.
     setMouseClickGrabsKeyboardFocus(false);
+    setOpaque(true);
     setUpButtons();
     startTimer(125);
     juce::Desktop::getInstance().addFocusChangeListener(this);

@@ -73,6 +73,131 @@ TEST(IconButtonLook, TextPlateFollowsTheButtonState)
     }
 }
 
+namespace
+{
+// A software renderer that notes every glyph painted on it and where.
+class GlyphRecorder : public juce::LowLevelGraphicsSoftwareRenderer
+{
+public:
+    explicit GlyphRecorder(const juce::Image& image) : juce::LowLevelGraphicsSoftwareRenderer(image) {}
+
+    void drawGlyph(int glyphNumber, const juce::AffineTransform& transform) override
+    {
+        glyphs.push_back({glyphNumber, transform.getTranslationX()});
+        juce::LowLevelGraphicsSoftwareRenderer::drawGlyph(glyphNumber, transform);
+    }
+
+    struct Glyph
+    {
+        int number;
+        float x;
+    };
+    std::vector<Glyph> glyphs;
+};
+
+struct PaintedText
+{
+    juce::String text; // the characters the glyphs stand for (spaces draw no glyph); '?' for any other glyph
+    float left = 0.0f;
+    float right = 0.0f;
+    juce::Image image;
+};
+
+// Paints the text face of a button of that size and reads the glyphs back as characters of the printable
+// ASCII range (anything else, the down triangle's glyph or a missing-glyph box included, reads '?').
+PaintedText paintTextFace(const juce::String& text, int width, int height)
+{
+    IconButton button("Preset");
+    button.setText(text);
+    button.setBounds(0, 0, width, height);
+    PaintedText painted;
+    painted.image = juce::Image(juce::Image::ARGB, width, height, true);
+    GlyphRecorder recorder(painted.image);
+    {
+        juce::Graphics g(recorder);
+        button.paintButton(g, false, false);
+    }
+
+    const juce::Font font(juce::jmax(0.5f * (static_cast<float>(height) - 1.0f), 11.0f), juce::Font::bold);
+    juce::String ascii;
+    for (juce::juce_wchar c = 32; c < 127; ++c)
+        ascii += juce::String::charToString(c);
+    juce::Array<int> numbers;
+    juce::Array<float> offsets;
+    font.getGlyphPositions(ascii, numbers, offsets);
+    painted.left = static_cast<float>(width);
+    for (const auto& glyph : recorder.glyphs)
+    {
+        const auto index = numbers.indexOf(glyph.number);
+        painted.text += index >= 0 ? ascii.substring(index, index + 1) : juce::String("?");
+        painted.left = juce::jmin(painted.left, glyph.x);
+        painted.right = juce::jmax(painted.right, glyph.x + (index >= 0 ? offsets[index + 1] - offsets[index] : 0.0f));
+    }
+    return painted;
+}
+
+// The bounds of the light pixels (the caption's colour) right of x.
+juce::Rectangle<int> lightPixelsRightOf(const juce::Image& image, int x)
+{
+    juce::Rectangle<int> bounds;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int px = juce::jmax(0, x); px < image.getWidth(); ++px)
+            if (image.getPixelAt(px, y).getBrightness() > 0.6f && image.getPixelAt(px, y).getAlpha() > 200)
+                bounds = bounds.isEmpty() ? juce::Rectangle<int>(px, y, 1, 1)
+                                          : bounds.getUnion(juce::Rectangle<int>(px, y, 1, 1));
+    return bounds;
+}
+} // namespace
+
+// The Presets button's down triangle is drawn, not taken from the font (many fonts lack U+25BE and show a
+// missing-glyph box); its text stays "Presets", two spaces and the triangle.
+TEST(IconButtonLook, TheDownTriangleIsDrawnWithoutTheFont)
+{
+    const auto painted = paintTextFace("Presets  " + juce::String::charToString(0x25be), 262, 46);
+    EXPECT_EQ(painted.text, "Presets");
+    const auto triangle = lightPixelsRightOf(painted.image, juce::roundToInt(painted.right) + 2);
+    ASSERT_FALSE(triangle.isEmpty()) << "no triangle";
+    EXPECT_LT(triangle.getRight(), 262 - 10);
+    // Pointing down: its top row is its widest.
+    const auto rowWidth = [&](int y)
+    {
+        int count = 0;
+        for (int x = triangle.getX(); x < triangle.getRight(); ++x)
+            count += painted.image.getPixelAt(x, y).getBrightness() > 0.6f ? 1 : 0;
+        return count;
+    };
+    EXPECT_GT(rowWidth(triangle.getY() + 1), rowWidth(triangle.getBottom() - 1));
+}
+
+// A name too long for the button keeps its start and the modified mark: it is shortened at the end.
+TEST(IconButtonLook, ALongNameIsShortenedAtItsEndAndKeepsTheMark)
+{
+    const auto down = "  " + juce::String::charToString(0x25be);
+    struct Case
+    {
+        const char* text;
+        int width, height;
+        bool shortened;
+    };
+    const Case cases[] = {{"Bass *", 131, 20, false},
+                          {"Lead Vocal Parallel Squash 2", 131, 20, true},
+                          {"Lead Vocal Parallel Squash 2 *", 131, 20, true},
+                          {"Lead Vocal Parallel Squash 2 *", 262, 46, true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        const auto painted = paintTextFace(juce::String(c.text) + down, c.width, c.height);
+        EXPECT_TRUE(painted.text.startsWith(juce::String(c.text).substring(0, 4))) << painted.text;
+        EXPECT_EQ(painted.text.endsWith("*"), juce::String(c.text).endsWith(" *")) << painted.text;
+        EXPECT_EQ(painted.text.contains("..."), c.shortened) << painted.text;
+        EXPECT_FALSE(painted.text.contains("?")) << painted.text;
+        EXPECT_GE(painted.left, 0.0f);
+        EXPECT_LE(painted.right, static_cast<float>(c.width));
+        EXPECT_FALSE(lightPixelsRightOf(painted.image, juce::roundToInt(painted.right) + 2).isEmpty())
+            << "the triangle";
+    }
+}
+
 TEST(IconButtonLook, IconFaces)
 {
     // Nothing to draw: nothing at all unless highlighted, then the round highlight only.
@@ -236,10 +361,21 @@ TEST(PresetBarPreview, RendersToAnImage)
     bar.setBounds(0, 0, 892, 57);
 
     const int menuWidth = 240;
-    juce::Image preview(juce::Image::ARGB, 892, 57 + 10 + 420, true);
+    juce::Image preview(juce::Image::ARGB, 892, 57 + 10 + 420 + 45, true);
     juce::Graphics g(preview);
     g.fillAll(juce::Colour(0xff202428));
     g.drawImageAt(WidgetPainting::render(bar), 0, 0);
+
+    // Below, the bar at the smallest size with a long modified name: shortened at its end, mark kept.
+    {
+        FakePresetEngine longName;
+        longName.displayName = "Lead Vocal Parallel Squash 2 *";
+        MenuBar small;
+        small.setProcessor(&longName);
+        small.enableSettingsButton();
+        small.setBounds(0, 0, 546, 35);
+        g.drawImageAt(WidgetPainting::render(small), 0, 57 + 10 + 420 + 5);
+    }
 
     // The two menus as the look-and-feel draws them, side by side under their buttons.
     const auto drawMenu = [&](const juce::PopupMenu& menu, int left)
