@@ -391,16 +391,55 @@ juce::PopupMenu MenuBar::buildPresetsMenu()
 
     menu.addSeparator();
     menu.addSectionHeader("User Presets");
-    for (int i = 0; i < userNames.size(); ++i)
-    {
-        juce::PopupMenu sub;
-        sub.setLookAndFeel(&menuLookAndFeel);
-        sub.addItem(PresetMenuIds::userId(PresetMenuIds::Action::loadUser, i), "Load", true, false);
-        sub.addItem(PresetMenuIds::userId(PresetMenuIds::Action::renameUser, i), "Rename", true, false);
-        sub.addItem(PresetMenuIds::userId(PresetMenuIds::Action::deleteUser, i), "Delete", true, false);
-        menu.addSubMenu(userNames[i], sub, true, nullptr, false);
-    }
+    // The factory presets, the separator and the two headers (each about one and a half rows) come first.
+    const auto rows = menuRows();
+    addUserPresets(menu, userNames, {0, userNames.size()}, juce::jmax(4, rows - factoryNames.size() - 4), rows);
     return menu;
+}
+
+// As many rows as a menu shows on the bar's display without scrolling, at the present item height.
+int MenuBar::menuRows() const
+{
+    auto displayHeight = 1080;
+    if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect(getScreenBounds()))
+        displayHeight = display->userArea.getHeight();
+    return juce::jlimit(8, 60, displayHeight * 8 / 10 / juce::jmax(1, menuLookAndFeel.getItemHeight()));
+}
+
+// The user presets of the range, each with its submenu of actions; when there are more than the menu has
+// rows for, in groups named after their first and last preset (the list is sorted), each group a submenu
+// laid out the same way with a whole menu's rows. No menu ever needs to scroll, however long the list.
+void MenuBar::addUserPresets(juce::PopupMenu& menu, const juce::StringArray& names, juce::Range<int> range, int rows,
+                             int rowsPerMenu)
+{
+    if (range.getLength() <= rows)
+    {
+        for (auto i = range.getStart(); i < range.getEnd(); ++i)
+        {
+            juce::PopupMenu actions;
+            actions.setLookAndFeel(&menuLookAndFeel);
+            actions.addItem(PresetMenuIds::userId(PresetMenuIds::Action::loadUser, i), "Load", true, false);
+            actions.addItem(PresetMenuIds::userId(PresetMenuIds::Action::renameUser, i), "Rename", true, false);
+            actions.addItem(PresetMenuIds::userId(PresetMenuIds::Action::deleteUser, i), "Delete", true, false);
+            menu.addSubMenu(names[i], actions, true, nullptr, false);
+        }
+        return;
+    }
+
+    // The fewest levels of groups that fit, then the groups made as even as possible.
+    juce::int64 perGroup = rowsPerMenu;
+    while ((range.getLength() + perGroup - 1) / perGroup > rows)
+        perGroup *= rowsPerMenu;
+    const auto groups = static_cast<int>((range.getLength() + perGroup - 1) / perGroup);
+    const auto groupSize = (range.getLength() + groups - 1) / groups;
+    for (auto start = range.getStart(); start < range.getEnd(); start += groupSize)
+    {
+        const juce::Range<int> group(start, juce::jmin(start + groupSize, range.getEnd()));
+        juce::PopupMenu submenu;
+        submenu.setLookAndFeel(&menuLookAndFeel);
+        addUserPresets(submenu, names, group, rowsPerMenu, rowsPerMenu);
+        menu.addSubMenu(names[group.getStart()] + " - " + names[group.getEnd() - 1], submenu, true, nullptr, false);
+    }
 }
 
 void MenuBar::showPresetsMenu()

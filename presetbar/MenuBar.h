@@ -122,6 +122,9 @@ private:
     void timerCallback() override;
 
     void setUpButtons();
+    int menuRows() const;
+    void addUserPresets(juce::PopupMenu& menu, const juce::StringArray& names, juce::Range<int> range, int rows,
+                        int rowsPerMenu);
     void showMenu(juce::PopupMenu (MenuBar::*build)(), juce::PopupMenu::Options (MenuBar::*options)(),
                   void (*handleResult)(juce::Component::SafePointer<MenuBar>, int));
     juce::PopupMenu::Options menuOptions(juce::Component& target, float barHeightsWide, float minimumWidth);

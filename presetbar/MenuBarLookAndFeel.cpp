@@ -59,6 +59,10 @@ void MenuBarLookAndFeel::drawPopupMenuItem(juce::Graphics& g, const juce::Rectan
     g.setFont(juce::Font(itemFontHeight, isTicked ? juce::Font::bold : juce::Font::plain));
 
     auto textArea = inner.withTrimmedLeft(12).withWidth(juce::jmax(inner.getWidth() - 24, 0));
+    // A submenu's arrow stands right of its text, with a gap: a long text is shortened before it.
+    if (hasSubMenu)
+        textArea =
+            textArea.withRight(juce::jmax(textArea.getX(), juce::jmin(textArea.getRight(), inner.getRight() - 21)));
 
     if (text.equalsIgnoreCase("Make Default"))
         drawMakeDefaultCheckbox(g, inner, textArea, isTicked, juce::roundToInt(0.9 * area.getHeight()));

@@ -332,6 +332,17 @@ TEST(MenuLook, ItemsSeparatorsAndTheMakeDefaultCheckbox)
     EXPECT_GE(region(item(200, 30, false, true, "Make Default")), 200);
     EXPECT_GE(region(item(200, 30, false, false, "WWWWWW")), 150);
 
+    // A submenu's arrow (x 179..183.5 of a 200 wide item) keeps a gap to a text too long for the item.
+    juce::Image longName(juce::Image::ARGB, 200, 30, true);
+    {
+        juce::Graphics g(longName);
+        lf.drawPopupMenuItem(g, {0, 0, 200, 30}, false, true, false, false, true,
+                             "Lead Vocal Parallel Squash Extra Long Name", {}, nullptr, nullptr);
+    }
+    EXPECT_GE(maxAlpha(longName.getClippedImage({20, 0, 100, 30})), 150) << "the text";
+    EXPECT_LE(maxAlpha(longName.getClippedImage({175, 0, 3, 30})), 10) << "the gap before the arrow";
+    EXPECT_GE(maxAlpha(longName.getClippedImage({179, 10, 4, 10})), 150) << "the arrow";
+
     // The background: a 1 pixel frame inside a transparent edge.
     juce::Image background(juce::Image::ARGB, 100, 60, true);
     {
@@ -361,7 +372,7 @@ TEST(PresetBarPreview, RendersToAnImage)
     bar.setBounds(0, 0, 892, 57);
 
     const int menuWidth = 240;
-    juce::Image preview(juce::Image::ARGB, 892, 57 + 10 + 420 + 45, true);
+    juce::Image preview(juce::Image::ARGB, 892 + 2 * (menuWidth + 10), 57 + 10 + 420 + 45, true);
     juce::Graphics g(preview);
     g.fillAll(juce::Colour(0xff202428));
     g.drawImageAt(WidgetPainting::render(bar), 0, 0);
@@ -403,6 +414,25 @@ TEST(PresetBarPreview, RendersToAnImage)
     bar.getMenuLookAndFeel().setMenuSizes(57.0f);
     drawMenu(bar.buildPresetsMenu(), 200);
     drawMenu(bar.buildSettingsMenu(), 892 - menuWidth - 10);
+
+    // On the right, the preset menu of a bar with 1000 user presets, and the first of its groups.
+    {
+        FakePresetEngine many;
+        for (int i = 0; i < 1000; ++i)
+            many.user["Preset " + juce::String(i).paddedLeft('0', 4)] = "";
+        MenuBar manyBar;
+        manyBar.setBounds(0, 0, 892, 57);
+        manyBar.setProcessor(&many);
+        manyBar.getMenuLookAndFeel().setMenuSizes(57.0f);
+        const auto menu = manyBar.buildPresetsMenu();
+        drawMenu(menu, 892 + 10);
+        for (juce::PopupMenu::MenuItemIterator it(menu); it.next();)
+            if (it.getItem().subMenu != nullptr)
+            {
+                drawMenu(*it.getItem().subMenu, 892 + menuWidth + 20);
+                break;
+            }
+    }
 
     // The save dialog as it opens.
     bar.showSaveDialog();

@@ -329,3 +329,83 @@ TEST(PresetBarMenus, MenusOpenAtTheirButtonsWithSizesFromTheBar)
         EXPECT_EQ(presets.getStandardItemHeight(), c.itemHeight) << c.barHeight;
     }
 }
+
+namespace
+{
+struct MenuShape
+{
+    int presets = 0;     // preset submenus met, in order
+    bool inOrder = true; // met in the list's order, each group named after its first and last preset
+    int widestMenu = 0;  // the most rows any one menu has
+    int topUserRows = 0; // the rows of the top menu's user part
+    int depth = 0;       // group levels above the presets
+};
+
+// Walks a menu's user part: a preset is a submenu of the three actions, a group a submenu of presets or
+// groups named "<first> - <last>".
+void walk(const juce::PopupMenu& menu, const juce::StringArray& names, MenuShape& shape, int level)
+{
+    int rows = 0;
+    for (juce::PopupMenu::MenuItemIterator it(menu); it.next();)
+    {
+        const auto& item = it.getItem();
+        ++rows;
+        if (item.subMenu == nullptr)
+            continue;
+        juce::PopupMenu::MenuItemIterator first(*item.subMenu);
+        if (first.next() && first.getItem().subMenu == nullptr)
+        {
+            shape.inOrder = shape.inOrder && item.text == names[shape.presets];
+            ++shape.presets;
+            continue;
+        }
+        shape.depth = juce::jmax(shape.depth, level + 1);
+        const auto before = shape.presets;
+        walk(*item.subMenu, names, shape, level + 1);
+        shape.inOrder =
+            shape.inOrder && shape.presets > before && item.text == names[before] + " - " + names[shape.presets - 1];
+    }
+    shape.widestMenu = juce::jmax(shape.widestMenu, rows);
+}
+} // namespace
+
+// Thousands of user presets: grouped in submenus so that no menu has more rows than fit on the display
+// (no menu ever scrolls, no columns), the groups in the list's order; a short list stays flat.
+TEST(PresetBarMenus, LongListsAreGroupedSoNoMenuNeedsToScroll)
+{
+    struct Case
+    {
+        int count, depth;
+    };
+    const Case cases[] = {{2, 0}, {20, 0}, {100, 1}, {1000, 1}, {3500, 2}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(juce::String(c.count) + " user presets");
+        FakePresetEngine engine;
+        for (int i = 0; i < c.count; ++i)
+            engine.user["Preset " + juce::String(i).paddedLeft('0', 4)] = "";
+        MenuBar bar;
+        bar.setSize(892, 57); // items 19 pixels high: 45 rows on the 1080 pixels assumed without a display
+        bar.setProcessor(&engine);
+        bar.getMenuLookAndFeel().setMenuSizes(57.0f);
+        const auto menu = bar.buildPresetsMenu();
+
+        juce::PopupMenu userPart;
+        bool inUserPart = false;
+        for (juce::PopupMenu::MenuItemIterator it(menu); it.next();)
+        {
+            if (it.getItem().isSectionHeader && it.getItem().text == "User Presets")
+                inUserPart = true;
+            else if (inUserPart)
+                userPart.addItem(it.getItem());
+        }
+        const auto names = engine.getUserPresetNames();
+        MenuShape shape;
+        walk(userPart, names, shape, 0);
+        EXPECT_EQ(shape.presets, c.count);
+        EXPECT_TRUE(shape.inOrder);
+        EXPECT_EQ(shape.depth, c.depth);
+        EXPECT_LE(shape.widestMenu, 45);
+        EXPECT_LE(userPart.getNumItems() + engine.factory.size() + 4, 45) << "the top menu";
+    }
+}
