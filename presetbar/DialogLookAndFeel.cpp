@@ -2,6 +2,8 @@
 
 #include "presetbar/RoundHalfAway.h"
 
+const juce::Identifier DialogLookAndFeel::messageProperty{"dialogMessage"};
+
 DialogLookAndFeel::DialogLookAndFeel()
 {
     setColour(juce::AlertWindow::backgroundColourId, juce::Colour(0xff12161b));
@@ -97,7 +99,19 @@ void DialogLookAndFeel::drawAlertBox(juce::Graphics& g, juce::AlertWindow& alert
     g.setColour(juce::Colour(0xffd2e1eb));
     g.drawRoundedRectangle(box, 5.0f, 1.0f);
 
-    const auto area = textArea.toFloat();
+    const auto area = textArea.toFloat().withWidth(juce::jmin(
+        static_cast<float>(textArea.getWidth()), static_cast<float>(alert.getWidth() - 2 * textArea.getX())));
+    if (const auto* message = alert.getProperties().getVarPointer(messageProperty))
+    {
+        juce::AttributedString text;
+        text.append(alert.getName(), getAlertWindowTitleFont());
+        if (message->toString().isNotEmpty())
+            text.append("\n\n" + message->toString(), getAlertWindowMessageFont());
+        text.setColour(alert.findColour(juce::AlertWindow::textColourId));
+        text.setJustification(juce::Justification::centredTop);
+        textLayout.createLayout(text, area.getWidth());
+    }
+
     const auto textWidth = textLayout.getWidth();
     const auto textHeight = textLayout.getHeight();
     textLayout.draw(g, juce::Rectangle<float>(area.getCentreX() - textWidth / 2.0f,

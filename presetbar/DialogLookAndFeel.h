@@ -27,6 +27,11 @@ public:
     void fillTextEditorBackground(juce::Graphics& g, int width, int height, juce::TextEditor& editor) override;
     void drawTextEditorOutline(juce::Graphics& g, int width, int height, juce::TextEditor& editor) override;
 
+    // The property of an alert that holds its message: an alert that has it gets its title and message laid
+    // out again across the whole width of its text area (the framework balances the last two lines' lengths,
+    // which breaks "already exists." before its last word).
+    static const juce::Identifier messageProperty;
+
     // Where drawAlertBox puts the first two buttons (or the only one) of an alert of the given size.
     static juce::Rectangle<int> getButtonBounds(int buttonIndex, int buttonCount, int width, int height);
 

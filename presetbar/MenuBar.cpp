@@ -36,10 +36,11 @@ juce::String quoted(const juce::String& text)
     return "\"" + text + "\"";
 }
 
-juce::AlertWindow* makeDialog(const juce::String& title, const juce::String& message, juce::MessageBoxIconType icon,
-                              juce::LookAndFeel& lookAndFeel)
+// A dialog in the dialog look. It shows no icon (the look draws none), so that its text is centred in it.
+juce::AlertWindow* makeDialog(const juce::String& title, const juce::String& message, juce::LookAndFeel& lookAndFeel)
 {
-    auto* dialog = new juce::AlertWindow(title, message, icon, nullptr);
+    auto* dialog = new juce::AlertWindow(title, message, juce::MessageBoxIconType::NoIcon, nullptr);
+    dialog->getProperties().set(DialogLookAndFeel::messageProperty, message);
     dialog->setLookAndFeel(&lookAndFeel);
     return dialog;
 }
@@ -501,7 +502,7 @@ void MenuBar::showSaveDialog()
     if (processor == nullptr)
         return;
 
-    auto* dialog = makeDialog("Save Preset", "Enter a name:", juce::MessageBoxIconType::NoIcon, dialogLookAndFeel);
+    auto* dialog = makeDialog("Save Preset", "Enter a name:", dialogLookAndFeel);
     addNameField(*dialog, getSuggestedPresetName());
     addConfirmAndCancel(*dialog, "Save");
 
@@ -604,7 +605,7 @@ bool MenuBar::saveAndConfirm(const juce::String& name)
 
 void MenuBar::showMessageBox(const juce::String& title, const juce::String& message, bool closesItself)
 {
-    auto* box = makeDialog(title, message, juce::MessageBoxIconType::NoIcon, dialogLookAndFeel);
+    auto* box = makeDialog(title, message, dialogLookAndFeel);
     box->addButton("OK", 1, juce::KeyPress(juce::KeyPress::returnKey));
 
     juce::Component::SafePointer<juce::AlertWindow> safeBox(box);
@@ -628,7 +629,7 @@ void MenuBar::showFailure(const juce::String& title, const juce::String& message
 void MenuBar::showConfirmation(const juce::String& title, const juce::String& message, const juce::String& confirmText,
                                std::function<void(MenuBar&)> onConfirm)
 {
-    auto* dialog = makeDialog(title, message, juce::MessageBoxIconType::WarningIcon, dialogLookAndFeel);
+    auto* dialog = makeDialog(title, message, dialogLookAndFeel);
     addConfirmAndCancel(*dialog, confirmText);
 
     juce::Component::SafePointer<MenuBar> safeThis(this);
@@ -717,8 +718,7 @@ void MenuBar::showRenameDialog(const juce::String& oldName)
     if (processor == nullptr)
         return;
 
-    auto* dialog =
-        makeDialog("Rename Preset", "Enter a new name:", juce::MessageBoxIconType::NoIcon, dialogLookAndFeel);
+    auto* dialog = makeDialog("Rename Preset", "Enter a new name:", dialogLookAndFeel);
     addNameField(*dialog, oldName);
     addConfirmAndCancel(*dialog, "Rename");
 

@@ -257,7 +257,7 @@ TEST_F(PresetDialogs, DialogsAreCentredOverTheWindowAndFitIt)
         ASSERT_NE(alert, nullptr);
 
         // The same dialog at its natural size, for comparison.
-        juce::AlertWindow natural(alert->getName(), alertMessage(*alert), juce::MessageBoxIconType::WarningIcon);
+        juce::AlertWindow natural(alert->getName(), alertMessage(*alert), juce::MessageBoxIconType::NoIcon);
         natural.setLookAndFeel(&bar->getDialogLookAndFeel());
         natural.addButton("Delete", 1);
         natural.addButton("Cancel", 0);
@@ -267,6 +267,64 @@ TEST_F(PresetDialogs, DialogsAreCentredOverTheWindowAndFitIt)
         const auto centre = window.getScreenBounds().getCentre();
         EXPECT_NEAR(alert->getBounds().getCentreX(), centre.x, 1);
         EXPECT_NEAR(alert->getBounds().getCentreY(), centre.y, 1);
+        closeAllAlerts();
+    }
+}
+
+namespace
+{
+// The rows of the alert's picture above its buttons that hold text, as bands of consecutive rows, and the
+// columns its text spans.
+struct TextBlock
+{
+    int lines = 0;
+    int left = 0;
+    int right = 0;
+};
+
+TextBlock textAboveTheButtons(juce::AlertWindow& alert)
+{
+    const auto picture = alert.createComponentSnapshot(alert.getLocalBounds());
+    const auto buttonsTop = alertButtons(alert).front()->getY();
+    TextBlock block{0, picture.getWidth(), 0};
+    bool inLine = false;
+    for (int y = 2; y < buttonsTop - 2; ++y)
+    {
+        bool text = false;
+        for (int x = 2; x < picture.getWidth() - 2; ++x)
+            if (picture.getPixelAt(x, y).getBrightness() > 0.5f)
+            {
+                text = true;
+                block.left = juce::jmin(block.left, x);
+                block.right = juce::jmax(block.right, x + 1);
+            }
+        if (text && !inLine)
+            ++block.lines;
+        inLine = text;
+    }
+    return block;
+}
+} // namespace
+
+// The questions are centred in their dialogs, with no room kept for an icon, and break their message only
+// where it has a line break: the title, then one line per sentence.
+TEST_F(PresetDialogs, QuestionsAreCentredAndBrokenOnlyWhereTheirTextIs)
+{
+    window.setBounds(600, 400, 892, 572);
+    ASSERT_TRUE(processor.saveUserPreset("Bass"));
+    const std::function<void()> questions[] = {[this] { bar->savePresetWithOverwriteCheck("Bass"); },
+                                               [this] { bar->showDeleteConfirmation("Bass"); }};
+    const int lines[] = {3, 2};
+    for (size_t i = 0; i < std::size(questions); ++i)
+    {
+        questions[i]();
+        auto* question = waitForAlert();
+        ASSERT_NE(question, nullptr);
+        SCOPED_TRACE(question->getName());
+        const auto block = textAboveTheButtons(*question);
+        EXPECT_EQ(block.lines, lines[i]);
+        EXPECT_LE(std::abs(block.left - (question->getWidth() - block.right)), 4)
+            << "left margin " << block.left << ", right margin " << question->getWidth() - block.right;
         closeAllAlerts();
     }
 }
