@@ -643,9 +643,13 @@ void K27GUI::setTubeCharacter(const juce::String& parameterID, int index)
     if (std::abs(parameter->getValue() - target) <= 1e-6f)
         return;
 
+    // One gesture towards the host around the change, as the switches' attachments send, so that a host
+    // recording automation in touch or latch mode records it.
     audioProcessor.beginFullStateTransaction(characterTransaction);
+    parameter->beginChangeGesture();
     parameter->setValue(target);
     parameter->sendValueChangedMessageToListeners(target);
+    parameter->endChangeGesture();
     audioProcessor.endFullStateTransaction();
 }
 

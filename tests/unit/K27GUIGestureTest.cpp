@@ -476,3 +476,77 @@ TEST_F(PanelGestures, ALabelsRightClickMenuHasTheDialogLook)
     pumpMessages(50);
     mixLabel.hideEditor(true);
 }
+
+namespace
+{
+// What a host hears of one parameter: the gestures begun and ended, and the changes made inside one.
+struct HostView : juce::AudioProcessorListener
+{
+    explicit HostView(int watchedIndex) : watched(watchedIndex) {}
+
+    void audioProcessorParameterChanged(juce::AudioProcessor*, int index, float) override
+    {
+        if (index == watched)
+            (inGesture ? changesInGesture : changesOutside) += 1;
+    }
+    void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) override {}
+    void audioProcessorParameterChangeGestureBegin(juce::AudioProcessor*, int index) override
+    {
+        if (index == watched)
+        {
+            ++begins;
+            inGesture = true;
+        }
+    }
+    void audioProcessorParameterChangeGestureEnd(juce::AudioProcessor*, int index) override
+    {
+        if (index == watched)
+        {
+            ++ends;
+            inGesture = false;
+        }
+    }
+
+    int watched;
+    bool inGesture = false;
+    int begins = 0, ends = 0, changesInGesture = 0, changesOutside = 0;
+};
+
+int parameterIndex(K27CompressorAudioProcessor& processor, const char* id)
+{
+    return processor.valueTreeState.getParameter(id)->getParameterIndex();
+}
+} // namespace
+
+// A click on a character button is one gesture towards the host, as a click on a switch is: a host that
+// records automation in touch or latch mode sees its start and its end around the change.
+TEST_F(PanelGestures, ACharacterClickIsOneGestureForTheHost)
+{
+    struct Case
+    {
+        const char* id;
+        juce::Component* control;
+    };
+    const Case cases[] = {{ParamIDs::tubeCharacter, Access::characterButtons(gui)[3]},
+                          {ParamIDs::autoGain, Access::switches(gui)[2]}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.id);
+        HostView host(parameterIndex(processor, c.id));
+        processor.addListener(&host);
+        mouse->click(centreOf(*c.control));
+        processor.removeListener(&host);
+        EXPECT_EQ(host.begins, 1);
+        EXPECT_EQ(host.ends, 1);
+        EXPECT_GE(host.changesInGesture, 1);
+        EXPECT_EQ(host.changesOutside, 0);
+    }
+    EXPECT_EQ(steps(), (juce::StringArray{"Change K27 Character", "Toggle K27"}));
+
+    // A click on the character already selected changes nothing and tells the host nothing.
+    HostView host(parameterIndex(processor, ParamIDs::tubeCharacter));
+    processor.addListener(&host);
+    mouse->click(centreOf(*Access::characterButtons(gui)[3]));
+    processor.removeListener(&host);
+    EXPECT_EQ(host.begins + host.ends + host.changesInGesture + host.changesOutside, 0);
+}
