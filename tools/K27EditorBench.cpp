@@ -2,7 +2,7 @@
 // idle and while another thread feeds programme through processBlock in real time, at the default size
 // (the 100 % size on a 1920 x 1080 display) and at the largest size. Prints, per case: CPU % of the
 // message thread, window paints per second and painted pixels per second, and the time of one full
-// paint of the window (every component rendered into the window's image) and of the same into an image.
+// paint of the window (its image painted and handed to the X server) and of the same into an image.
 //
 // Last, the largest size as a VST3 host shows it: the editor in a child window of the host's window, the
 // whole window exposed (as a window manager does when it uncovers the window), and the message-thread time
@@ -163,30 +163,17 @@ private:
     double cpuShare = 0.0;
 };
 
-// Two empty components, one behind and one in front of everything in the window: every paint of the
-// window paints both, first the one behind and last the one in front, with the area being painted as
-// their clip. Together they count the paints, the pixels painted and the time each full paint takes.
+// An empty component in front of everything in the window: every paint of the window paints it last,
+// with the area being painted as its clip. It counts the paints, the pixels painted and the full paints.
 class PaintCounter : public juce::Component
 {
 public:
-    class Start : public juce::Component
-    {
-    public:
-        explicit Start(PaintCounter& c) : counter(c) { setInterceptsMouseClicks(false, false); }
-        void paint(juce::Graphics&) override { counter.startedAt = wallSeconds(); }
-
-    private:
-        PaintCounter& counter;
-    };
-
     PaintCounter() { setInterceptsMouseClicks(false, false); }
 
-    // Puts the two around everything else in the window.
+    // Puts it in front of everything else in the window.
     void wrap(juce::Component& window)
     {
-        window.addAndMakeVisible(start, 0);
         window.addAndMakeVisible(*this);
-        start.setBounds(window.getLocalBounds());
         setBounds(window.getLocalBounds());
     }
 
@@ -196,16 +183,12 @@ public:
         const auto clip = g.getClipBounds();
         pixels += static_cast<double>(clip.getWidth()) * clip.getHeight();
         if (clip == getLocalBounds())
-            fullPaintMs.push_back((wallSeconds() - startedAt) * 1000.0);
+            ++fullPaints;
     }
 
     long paints = 0;
     double pixels = 0.0;
-    double startedAt = 0.0;
-    std::vector<double> fullPaintMs;
-
-private:
-    Start start{*this};
+    long fullPaints = 0;
 };
 
 struct LoopFigures
@@ -242,17 +225,22 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-// Full repaints of the window as the window system does them (the time from the first component painted
-// to the last), and the same rendering into an image of the window's size.
+// Full repaints of the window as the window system does them (painting the window's image and handing it
+// to the X server), and the same rendering into an image of the window's size.
 PaintTimes measureFullPaint(juce::Component& window, PaintCounter& counter)
 {
-    counter.fullPaintMs.clear();
-    for (int run = 0; run < fullPaintRuns; ++run)
+    std::vector<double> windowTimes;
+    auto* peer = window.getPeer();
+    for (int run = 0; run < fullPaintRuns && peer != nullptr; ++run)
     {
+        runMessageLoop(0.05); // the server has taken the last image
+        const auto fullPaintsBefore = counter.fullPaints;
         window.repaint();
-        runMessageLoop(0.05);
+        const auto start = wallSeconds();
+        peer->performAnyPendingRepaintsNow();
+        if (counter.fullPaints > fullPaintsBefore)
+            windowTimes.push_back((wallSeconds() - start) * 1000.0);
     }
-    const auto windowTimes = counter.fullPaintMs;
 
     std::vector<double> renderTimes;
     juce::Image image(juce::Image::ARGB, window.getWidth(), window.getHeight(), true);
@@ -370,17 +358,17 @@ double exposeMilliseconds(juce::Component& content, PaintCounter& counter)
     for (int run = 0; run < fullPaintRuns; ++run)
     {
         runMessageLoop(0.1);
-        const auto paintsBefore = counter.fullPaintMs.size();
+        const auto paintsBefore = counter.fullPaints;
         const auto cpuStart = threadCpuSeconds();
         exposeWholeWindow(content);
         const auto end = wallSeconds() + 2.0;
-        while (counter.fullPaintMs.size() == paintsBefore && wallSeconds() < end)
+        while (counter.fullPaints == paintsBefore && wallSeconds() < end)
             juce::dispatchNextMessageOnSystemQueue(true);
         // The blit and whatever the paint left queued.
         while (juce::dispatchNextMessageOnSystemQueue(true))
         {
         }
-        if (counter.fullPaintMs.size() > paintsBefore)
+        if (counter.fullPaints > paintsBefore)
             times.push_back((threadCpuSeconds() - cpuStart) * 1000.0);
     }
     return times.empty() ? -1.0 : median(times);
