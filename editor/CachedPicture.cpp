@@ -12,7 +12,7 @@ bool CachedPicture::needsDrawing(int width, int height, float scale, int key)
     {
         const auto imageWidth = juce::jmax(1, static_cast<int>(std::ceil(static_cast<float>(width) * scale)));
         const auto imageHeight = juce::jmax(1, static_cast<int>(std::ceil(static_cast<float>(height) * scale)));
-        image = juce::Image(juce::Image::ARGB, imageWidth, imageHeight, true);
+        image = juce::Image(isOpaque ? juce::Image::RGB : juce::Image::ARGB, imageWidth, imageHeight, true);
         pictureWidth = width;
         pictureHeight = height;
         pictureScale = scale;

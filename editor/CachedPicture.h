@@ -10,6 +10,10 @@
 class CachedPicture
 {
 public:
+    // An opaque picture (one that paints every pixel of its area) is kept without an alpha channel, which
+    // makes copying it cheaper.
+    explicit CachedPicture(bool opaque = false) : isOpaque(opaque) {}
+
     // Draws the picture of the given key into the area (whole pixels) of the graphics context. The painter
     // draws the picture into (0, 0, area width, area height) when it must be drawn again.
     template <typename Painter> void draw(juce::Graphics& g, juce::Rectangle<int> area, int key, Painter&& painter)
@@ -41,4 +45,5 @@ private:
     float pictureScale = 0.0f;
     int pictureKey = 0;
     bool valid = false;
+    bool isOpaque = false;
 };

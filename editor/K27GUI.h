@@ -147,7 +147,7 @@ private:
     ToggleSwitch externalSidechainSwitch{"Button"}, sidechainOnSwitch{"Button"}, autoGainSwitch{"Button"},
         autoReleaseSwitch{"Button"}, transformerSwitch{"Button"}, softClipperSwitch{"Button"};
 
-    CachedPicture panelPicture;
+    CachedPicture panelPicture{true};
     int shownLook = 0; // the look the whole panel was last repainted for
 
     // The knobs in knob order, the character buttons from Clean to Hot, and the switches in the order

@@ -29,7 +29,7 @@ void SpriteKnob::setSpriteSheet(juce::Image sheet)
 {
     if (sheet != spriteSheet)
         spriteSheet = std::move(sheet);
-    framePicture.invalidate();
+    picture.invalidate();
 
     frameWidth = sheetFrameSize;
     frameHeight = sheetFrameSize;
@@ -46,12 +46,17 @@ void SpriteKnob::paint(juce::Graphics& g)
         return;
 
     const auto proportion = juce::jlimit(0.0f, 1.0f, static_cast<float>(valueToProportionOfLength(getValue())));
+    const auto frame = canDrawFrames() ? frameIndexFor(proportion) : -1;
 
-    drawTickMarks(g, w, h);
-
-    juce::Graphics::ScopedSaveState saved(g);
-    g.setOpacity(1.0f);
-    drawSpriteFrame(g, {0.0f, 0.0f, w, h}, proportion);
+    picture.draw(g, getLocalBounds(), frame,
+                 [this, w, h, frame](juce::Graphics& pictureGraphics)
+                 {
+                     drawTickMarks(pictureGraphics, w, h);
+                     // The frame at full opacity, not at the ticks' alpha.
+                     juce::Graphics::ScopedSaveState saved(pictureGraphics);
+                     pictureGraphics.setOpacity(1.0f);
+                     drawSpriteFrame(pictureGraphics, {0.0f, 0.0f, w, h}, frame);
+                 });
 }
 
 void SpriteKnob::drawTickMarks(juce::Graphics& g, float width, float height) const
@@ -88,12 +93,15 @@ juce::Rectangle<int> SpriteKnob::sourceRectForFrame(int index) const
     return {frameWidth * (index % framesPerRow), frameHeight * (index / framesPerRow), frameWidth, frameHeight};
 }
 
-void SpriteKnob::drawSpriteFrame(juce::Graphics& g, juce::Rectangle<float> area, float proportion)
+bool SpriteKnob::canDrawFrames() const
 {
-    if (!spriteSheet.isValid() || frameWidth <= 0 || frameHeight <= 0 || frameCount <= 0 || framesPerRow <= 0)
-        return;
+    return spriteSheet.isValid() && frameWidth > 0 && frameHeight > 0 && frameCount > 0 && framesPerRow > 0;
+}
 
-    const auto frame = frameIndexFor(proportion);
+void SpriteKnob::drawSpriteFrame(juce::Graphics& g, juce::Rectangle<float> area, int frame) const
+{
+    if (frame < 0)
+        return;
     const auto source = sourceRectForFrame(frame);
     if (!spriteSheet.getBounds().contains(source))
         return;
@@ -110,12 +118,6 @@ void SpriteKnob::drawSpriteFrame(juce::Graphics& g, juce::Rectangle<float> area,
     const auto x = fittedX + (fittedWidth - width) / 2.0f;
     const auto y = fittedY + (fittedHeight - height) / 2.0f;
 
-    const juce::Rectangle<int> target{juce::roundToInt(x), juce::roundToInt(y), juce::roundToInt(width),
-                                      juce::roundToInt(height)};
-    framePicture.draw(g, target, frame,
-                      [this, source, target](juce::Graphics& pictureGraphics)
-                      {
-                          pictureGraphics.drawImageWithin(spriteSheet.getClippedImage(source), 0, 0, target.getWidth(),
-                                                          target.getHeight(), juce::RectanglePlacement::centred);
-                      });
+    g.drawImageWithin(spriteSheet.getClippedImage(source), juce::roundToInt(x), juce::roundToInt(y),
+                      juce::roundToInt(width), juce::roundToInt(height), juce::RectanglePlacement::centred);
 }

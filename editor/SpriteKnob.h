@@ -5,8 +5,8 @@
 #include "editor/CachedPicture.h"
 
 // A rotary slider drawn from a knob sprite sheet: eleven tick marks around the knob and, over them,
-// the sheet's frame that matches the slider's current value. The frame shown is kept scaled to the
-// knob's size until the value moves to another frame.
+// the sheet's frame that matches the slider's current value. The picture of ticks and frame is kept at
+// the knob's size until the value moves to another frame.
 class SpriteKnob : public juce::Slider
 {
 public:
@@ -20,7 +20,8 @@ public:
 
 private:
     void drawTickMarks(juce::Graphics& g, float width, float height) const;
-    void drawSpriteFrame(juce::Graphics& g, juce::Rectangle<float> area, float proportion);
+    void drawSpriteFrame(juce::Graphics& g, juce::Rectangle<float> area, int frame) const;
+    bool canDrawFrames() const;
     int frameIndexFor(float proportion) const;
     juce::Rectangle<int> sourceRectForFrame(int index) const;
 
@@ -29,7 +30,7 @@ private:
     int frameHeight = 0;
     int frameCount = 301;
     int framesPerRow = 10;
-    CachedPicture framePicture;
+    CachedPicture picture;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(SpriteKnob)
 };
