@@ -278,6 +278,8 @@ void runCase(K27CompressorAudioProcessor& processor, AudioFeeder& feeder, const 
         processor, [](juce::Rectangle<int>) { return juce::Rectangle<int>(0, 0, 1920, 1080); });
     PaintCounter counter;
     counter.wrap(*editor);
+    // An opaque window, as the VST3 wrapper makes the one that holds the editor.
+    editor->setOpaque(true);
     editor->addToDesktop(juce::ComponentPeer::windowAppearsOnTaskbar);
     editor->setTopLeftPosition(0, 0);
     editor->setVisible(true);
