@@ -18,6 +18,7 @@
 #include "editor/K27CompressorAudioProcessorEditor.h"
 #include "engine/K27CompressorAudioProcessor.h"
 #include "tests/support/X11ErrorTolerance.h"
+#include "tools/BenchmarkClock.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -49,17 +50,8 @@ constexpr double measureSeconds = 6.0;
 constexpr int fullPaintRuns = 40;
 constexpr double twoPi = 6.283185307179586;
 
-double threadCpuSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
-double wallSeconds()
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+using BenchmarkClock::threadCpuSeconds;
+using BenchmarkClock::wallSeconds;
 
 // Delivers messages, timers, X events and repaints for the given time, as a host's message loop would.
 void runMessageLoop(double seconds)

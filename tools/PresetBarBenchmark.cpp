@@ -12,6 +12,7 @@
 #include "engine/K27CompressorAudioProcessor.h"
 #include "presetbar/MenuBar.h"
 #include "tests/support/X11ErrorTolerance.h"
+#include "tools/BenchmarkClock.h"
 
 #include <juce_events/juce_events.h>
 
@@ -36,17 +37,8 @@ constexpr int wheelNotches = 5;
 constexpr float wheelNotch = 50.0f / 256.0f; // what the framework makes of one notch of an X mouse wheel
 constexpr double reachTimeLimitSeconds = 120.0;
 
-double threadCpuSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
-double wallSeconds()
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+using BenchmarkClock::threadCpuSeconds;
+using BenchmarkClock::wallSeconds;
 
 double medianMilliseconds(const std::function<void()>& step)
 {
