@@ -24,11 +24,10 @@ public:
     void drag(juce::Point<int> p) { send(p, juce::ModifierKeys::leftButtonModifier, 20); }
     void up(juce::Point<int> p) { send(p, 0, 20); }
 
-    void rightClick(juce::Point<int> p)
+    void rightDown(juce::Point<int> p)
     {
         pause();
         send(p, juce::ModifierKeys::rightButtonModifier, 20);
-        send(p, 0, 20);
     }
 
     void click(juce::Point<int> p)
@@ -451,14 +450,14 @@ TEST_F(PanelGestures, ClicksGiveNoControlTheKeyboard)
     }
 }
 
-// The right-click menu of a label's open editor has the dark look of the preset dialogs.
+// The right-click menu of a label's open editor has the dark look of the preset dialogs. (Looked at as it
+// opens, with the button still down: a window system may close a menu whose window has no focus.)
 TEST_F(PanelGestures, ALabelsRightClickMenuHasTheDialogLook)
 {
     auto& mixLabel = *Access::valueLabels(gui)[mix];
     mouse->click(centreOf(mixLabel));
     ASSERT_TRUE(mixLabel.isBeingEdited());
-    mouse->rightClick(centreOf(mixLabel));
-    pumpMessages(100);
+    mouse->rightDown(centreOf(mixLabel));
 
     juce::Component* menu = nullptr;
     auto& desktop = juce::Desktop::getInstance();
@@ -466,15 +465,20 @@ TEST_F(PanelGestures, ALabelsRightClickMenuHasTheDialogLook)
         if (auto* handler = desktop.getComponent(i)->getAccessibilityHandler();
             handler != nullptr && handler->getRole() == juce::AccessibilityRole::popupMenu)
             menu = desktop.getComponent(i);
-    ASSERT_NE(menu, nullptr) << "no menu opened";
-    EXPECT_NE(dynamic_cast<DialogLookAndFeel*>(&menu->getLookAndFeel()), nullptr);
-    const auto picture = menu->createComponentSnapshot(menu->getLocalBounds());
-    EXPECT_EQ(picture.getPixelAt(picture.getWidth() / 2, 0).getARGB(), 0xff384452u) << "the dialogs' frame";
-    EXPECT_EQ(picture.getPixelAt(1, picture.getHeight() / 2).getARGB(), 0xff12161bu) << "the dialogs' fill";
+    EXPECT_NE(menu, nullptr) << "no menu opened";
+    if (menu != nullptr)
+    {
+        EXPECT_NE(dynamic_cast<DialogLookAndFeel*>(&menu->getLookAndFeel()), nullptr);
+        const auto picture = menu->createComponentSnapshot(menu->getLocalBounds());
+        EXPECT_EQ(picture.getPixelAt(picture.getWidth() / 2, 0).getARGB(), 0xff384452u) << "the dialogs' frame";
+        EXPECT_EQ(picture.getPixelAt(1, picture.getHeight() / 2).getARGB(), 0xff12161bu) << "the dialogs' fill";
+    }
 
     juce::PopupMenu::dismissAllActiveMenus();
+    mouse->up(centreOf(mixLabel));
     pumpMessages(50);
-    mixLabel.hideEditor(true);
+    if (mixLabel.isBeingEdited())
+        mixLabel.hideEditor(true);
 }
 
 namespace
