@@ -6,10 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <functional>
 #include <iterator>
-#include <limits>
 
 using namespace EditorTestSupport;
 using Access = K27GUITestAccess;
@@ -357,16 +355,9 @@ TEST_F(PanelGestures, AnIdlePanelPaintsNothingBetweenTimerTicks)
     probe.setBounds(gui.getLocalBounds());
     probe.settle(); // the meters rest on silence, the new window is placed
 
-    // Another test's window on the same display may expose this one once; a panel that repaints itself paints
-    // in every stretch of ten timer ticks.
-    auto fewest = std::numeric_limits<int>::max();
-    for (int stretch = 0; stretch < 3 && fewest > 0; ++stretch)
-    {
-        probe.paints = 0;
-        pumpMessages(330); // ten ticks of the timer
-        fewest = std::min(fewest, probe.paints);
-    }
-    EXPECT_EQ(fewest, 0);
+    probe.paints = 0;
+    pumpMessages(330); // ten ticks of the timer
+    EXPECT_EQ(probe.paints, 0);
 
     // A change still shows: the power off dims the panel.
     StateTestSupport::setRaw(processor, ParamIDs::power, 0.0f);
