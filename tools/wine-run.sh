@@ -17,7 +17,4 @@ if [ ! -f "$prefix/system.reg" ]; then
         fi
     ) 9>"$prefix.lock"
 fi
-# One server for the prefix that outlives each program by a minute: a test run starts many programs in
-# parallel, and one that starts while the server of the last shuts down fails at once.
-wineserver -p60 >/dev/null 2>&1 || true
 exec wine "$@"
