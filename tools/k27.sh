@@ -77,8 +77,10 @@ run_windows_tests() { # build-dir
     test_home="$(mktemp -d)"
     # Under Wine, windows open and close quickly only with a window manager (without one, Wine waits for
     # window-manager replies that never come): the whole run gets a display of its own with openbox.
+    # A test that fails is run once more: now and then a Wine program started in parallel with many others
+    # ends at once with no output, before the test itself runs; a real fault fails both times.
     HOME="$test_home" K27_SCREEN=1920x1080x24 "$root/tests/support/run-with-window-manager.sh" \
-        ctest --test-dir "$dir" --output-on-failure --parallel "$jobs" --timeout 600
+        ctest --test-dir "$dir" --output-on-failure --parallel "$jobs" --timeout 600 --repeat until-pass:2
 }
 
 # The fuzz targets of the file readers (tests/fuzz), built with clang, libFuzzer and the sanitizers.
