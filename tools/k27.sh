@@ -12,6 +12,10 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 jobs="$(nproc)"
 
+# ccache keys on paths relative to the checkout, so that another checkout of the same sources (a second
+# work tree, a fresh clone) reuses what one build compiled.
+export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
+
 # openbox and xdotool: the desktop tests type into real windows under a window manager (they start both
 # themselves, on an X display of their own: tests/support/run-with-window-manager.sh).
 packages=(build-essential cmake ninja-build pkg-config ccache juce-modules-source libgtest-dev libxsimd-dev xvfb xauth
