@@ -1,16 +1,27 @@
-# Fails unless two builds of the benchmark print the same output hashes, row by row, on the default path
-# (AVX2 where the processor has it) and with --baseline (SSE2).
-#   cmake -DLINUX_BENCHMARK=<command> -DWINDOWS_BENCHMARK=<command> -P CompareBenchmarkHashes.cmake
+# Fails unless two builds of the benchmark print the same hashes, on the default path (AVX2 where the
+# processor has it) and with --baseline (SSE2): with SWEEP off, the output hashes of its rows; with SWEEP
+# on, the hashes of its maths sweep (every argument of each maths function the chain calls).
+#   cmake -DLINUX_BENCHMARK=<command> -DWINDOWS_BENCHMARK=<command> [-DSWEEP=ON] -P CompareBenchmarkHashes.cmake
+if(SWEEP)
+    set(arguments --sweep)
+    set(pattern "sweep [a-z-]+ +[0-9a-f]+")
+    set(expectedCount 5)
+else()
+    set(arguments --repeats 1)
+    set(pattern "(default|heavy|mono|sidechain) [^\n]*checksum [0-9a-f]+")
+    set(expectedCount 4)
+endif()
+
 function(hashes command mode out)
-    execute_process(COMMAND ${command} --repeats 1 ${mode} OUTPUT_VARIABLE text RESULT_VARIABLE result)
+    execute_process(COMMAND ${command} ${arguments} ${mode} OUTPUT_VARIABLE text RESULT_VARIABLE result)
     if(NOT result EQUAL 0)
-        message(FATAL_ERROR "'${command} ${mode}' failed (${result})")
+        message(FATAL_ERROR "'${command} ${arguments} ${mode}' failed (${result})")
     endif()
-    string(REGEX MATCHALL "(default|heavy|mono|sidechain) [^\n]*checksum [0-9a-f]+" rows "${text}")
-    list(TRANSFORM rows REPLACE "^([a-z]+) .*checksum ([0-9a-f]+)$" "\\1 \\2")
+    string(REGEX MATCHALL "${pattern}" rows "${text}")
+    list(TRANSFORM rows REPLACE "^(sweep )?([a-z-]+) .* ([0-9a-f]+)$" "\\2 \\3")
     list(LENGTH rows count)
-    if(NOT count EQUAL 4)
-        message(FATAL_ERROR "'${command} ${mode}' printed ${count} rows:\n${text}")
+    if(NOT count EQUAL expectedCount)
+        message(FATAL_ERROR "'${command} ${arguments} ${mode}' printed ${count} hashes:\n${text}")
     endif()
     string(REGEX MATCH "vector maths [^\n]*" path "${text}")
     set(${out} "${rows}" PARENT_SCOPE)

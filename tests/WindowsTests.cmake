@@ -23,4 +23,11 @@ if(K27_LINUX_BENCHMARK AND TARGET k27_benchmark)
              COMMAND "${CMAKE_COMMAND}" "-DLINUX_BENCHMARK=${K27_LINUX_BENCHMARK}"
                      "-DWINDOWS_BENCHMARK=${K27_WINE_RUNNER};$<TARGET_FILE:k27_benchmark>"
                      -P "${CMAKE_CURRENT_SOURCE_DIR}/CompareBenchmarkHashes.cmake")
+    # And for every argument, not only those the benchmark's signals reach: the hashes of the benchmark's
+    # maths sweep over each function the chain calls (the one-pole coefficients' exponential, the vector
+    # maths), on both paths.
+    add_test(NAME SameSound.MathsSweepEqualsTheLinuxBuild
+             COMMAND "${CMAKE_COMMAND}" "-DLINUX_BENCHMARK=${K27_LINUX_BENCHMARK}"
+                     "-DWINDOWS_BENCHMARK=${K27_WINE_RUNNER};$<TARGET_FILE:k27_benchmark>" -DSWEEP=ON
+                     -P "${CMAKE_CURRENT_SOURCE_DIR}/CompareBenchmarkHashes.cmake")
 endif()

@@ -4,6 +4,7 @@
 // mono bus; default settings with the external sidechain on a stereo bus.
 //
 //   k27_benchmark [--wav FILE] [--block N] [--repeats N] [--row NAME] [--baseline] [--maths]
+//   k27_benchmark --sweep [--baseline]
 //
 // --row runs one set-up only (default, heavy, mono or sidechain), e.g. under a profiler.
 // --baseline makes the vector maths and the chain's element-wise stages use their SSE2 code even where
@@ -11,11 +12,18 @@
 // function the chain calls on each path, against the scalar functions (the standard library's, and
 // JUCE's decibel conversions), over the arguments the chain gives them.
 //
+// --sweep renders nothing: it runs each maths function of the chain over every argument of the range
+// the chain can give it (every float in [-1, 0) for the one-pole coefficients' exponential, every
+// float for the vector maths) on the path in use and prints a hash of the results' bits per function.
+// Two builds whose sweep hashes agree compute the same bits for every argument, not only for those a
+// test signal happens to reach.
+//
 // With --wav, the programme is the file's two channels at the file's sample rate (the same signal the
 // peer comparison renders); the sidechain rows key from a copy of it. Without, a minute of synthetic
 // programme at 48 kHz with a key signal of its own. Pin it to a core (taskset -c 3) to compare.
 
 #include "engine/K27CompressorAudioProcessor.h"
+#include "engine/dsp/TimeCoefficients.h"
 #include "engine/dsp/simd/SimdKernels.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -370,6 +378,94 @@ void reportMaths()
 }
 
 //==============================================================================================
+// Every argument through the chain's maths
+
+// A hash of the results' bits, chunk by chunk: each chunk's bits weighted by odd factors and summed
+// (so a single differing result always changes the sum, and the sum runs several elements at a time),
+// the sums chained by FNV-1a.
+class SweepHash
+{
+public:
+    void addChunk(const float* values, std::size_t count)
+    {
+        std::uint64_t sum = 0;
+        for (std::size_t i = 0; i < count; ++i)
+        {
+            std::uint32_t bits = 0;
+            std::memcpy(&bits, values + i, sizeof(bits));
+            sum += std::uint64_t(bits) * (2 * std::uint64_t(i) + 1);
+        }
+        hash = (hash ^ sum) * 1099511628211u;
+    }
+
+    std::uint64_t value() const { return hash; }
+
+private:
+    std::uint64_t hash = 14695981039346656037u;
+};
+
+struct SweepCase
+{
+    const char* name;
+    std::uint32_t firstBits, lastBits; // the arguments' bit patterns, both ends included
+    void (*function)(const SimdKernels::Maths&, const float*, float*, std::size_t);
+};
+
+void coefficientExponential(const SimdKernels::Maths&, const float* in, float* out, std::size_t n)
+{
+    for (std::size_t i = 0; i < n; i += 2)
+    {
+        const __m128 x = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(in + i)));
+        _mm_store_sd(reinterpret_cast<double*>(out + i), _mm_castps_pd(TimeCoefficients::expOfUnitInterval(x)));
+    }
+}
+
+// The chain's arguments: the coefficients' exponential sees -1 / samples with samples >= 1; the vector
+// maths may see any float (the decibel forms with the floors the chain gives them).
+const SweepCase sweepCases[] = {
+    {"coefficient-exp", 0x80000001u, 0xbf800000u, coefficientExponential},
+    {"tanh", 0x00000000u, 0xffffffffu,
+     [](const SimdKernels::Maths& k, const float* i, float* o, std::size_t n) { k.tanh(i, o, n); }},
+    {"sqrt", 0x00000000u, 0x7fffffffu,
+     [](const SimdKernels::Maths& k, const float* i, float* o, std::size_t n) { k.sqrt(i, o, n); }},
+    {"decibels-to-gain", 0x00000000u, 0xffffffffu,
+     [](const SimdKernels::Maths& k, const float* i, float* o, std::size_t n) { k.decibelsToGain(i, o, n, -100.0f); }},
+    {"gain-to-decibels", 0x00000000u, 0xffffffffu,
+     [](const SimdKernels::Maths& k, const float* i, float* o, std::size_t n) { k.gainToDecibels(i, o, n, -96.0f); }},
+};
+
+void sweepMaths()
+{
+    // As on the audio thread: numbers below the normal range count as zero.
+    const juce::ScopedNoDenormals noDenormals;
+    const auto& maths = SimdKernels::active().maths;
+    constexpr std::size_t chunk = 4096;
+    std::vector<float> in(chunk), out(chunk);
+    for (const auto& c : sweepCases)
+    {
+        SweepHash hash;
+        const std::uint64_t total = std::uint64_t(c.lastBits) - c.firstBits + 1;
+        for (std::uint64_t done = 0; done < total; done += chunk)
+        {
+            const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(chunk, total - done));
+            for (std::size_t i = 0; i < count; ++i)
+            {
+                const auto bits = static_cast<std::uint32_t>(c.firstBits + done + i);
+                std::memcpy(&in[i], &bits, sizeof(bits));
+            }
+            // An odd count (never at a full chunk) gets one more argument, whose result is not hashed.
+            if ((count & 1u) != 0)
+                in[count] = in[count - 1];
+            c.function(maths, in.data(), out.data(), count + (count & 1u));
+            hash.addChunk(out.data(), count);
+        }
+        std::printf("sweep %-18s %016llx over %llu arguments\n", c.name, static_cast<unsigned long long>(hash.value()),
+                    static_cast<unsigned long long>(total));
+        std::fflush(stdout);
+    }
+}
+
+//==============================================================================================
 
 struct Options
 {
@@ -379,6 +475,7 @@ struct Options
     std::string row; // empty: every row
     bool baseline = false;
     bool maths = false;
+    bool sweep = false;
 };
 
 std::optional<Options> parseOptions(int argc, char** argv)
@@ -400,6 +497,8 @@ std::optional<Options> parseOptions(int argc, char** argv)
             options.baseline = true;
         else if (arg == "--maths")
             options.maths = true;
+        else if (arg == "--sweep")
+            options.sweep = true;
         else
             return std::nullopt;
     }
@@ -423,13 +522,20 @@ int main(int argc, char** argv)
     if (!options)
     {
         std::fprintf(stderr, "usage: k27_benchmark [--wav STEREO.wav] [--block 1..8192] [--repeats N] [--baseline] "
-                             "[--row default|heavy|mono|sidechain] [--maths]\n");
+                             "[--row default|heavy|mono|sidechain] [--maths]\n"
+                             "       k27_benchmark --sweep [--baseline]\n");
         return 2;
     }
 
     const juce::ScopedJuceInitialiser_GUI juceInitialiser;
     if (options->baseline)
         SimdKernels::replaceActive(&SimdKernels::baseline());
+    if (options->sweep)
+    {
+        std::printf("K27 maths sweep, vector maths %s\n", activePathName());
+        sweepMaths();
+        return 0;
+    }
     Material material;
     std::string source = "synthetic programme";
     if (!options->wavPath.empty())

@@ -3,6 +3,8 @@
 #include "engine/ParameterIDs.h"
 #include "engine/dsp/SignalChainArithmetic.h"
 #include "engine/dsp/SignalChainStretch.h"
+#include "engine/dsp/TimeCoefficients.h"
+#include "engine/dsp/simd/VectorMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -49,15 +51,14 @@ constexpr float peakDecayPerBlock = 0.88f;
 // A one-pole smoothing coefficient for a time in milliseconds; never shorter than one sample.
 float timeCoefficient(double sampleRate, float milliseconds)
 {
-    const float samples = (static_cast<float>(sampleRate) * milliseconds) * 0.001f;
-    return std::exp(-1.0f / std::max(samples, 1.0f));
+    return TimeCoefficients::forMilliseconds(sampleRate, milliseconds);
 }
 
 float interpolateCharacterTable(const std::array<float, 4>& table, float character)
 {
     // Limited to 0..3; a value that is not a number reads as 0.
     const float t = character > 0.0f ? std::min(character, 3.0f) : 0.0f;
-    const int i0 = juce::jlimit(0, 3, static_cast<int>(std::floor(t)));
+    const int i0 = juce::jlimit(0, 3, static_cast<int>(t)); // t is never negative: truncation is the floor
     const int i1 = juce::jlimit(0, 3, i0 + 1);
     const float low = table[static_cast<size_t>(i0)];
     const float high = table[static_cast<size_t>(i1)];
@@ -78,7 +79,7 @@ ToneShape makeToneShape(float character)
     ToneShape tone;
     tone.driveScale = interpolateCharacterTable(tubeDriveScale, character);
     tone.bias = interpolateCharacterTable(tubeBias, character);
-    tone.tanhBias = std::tanh(tone.bias);
+    VectorMath::tanh(&tone.bias, &tone.tanhBias, 1);
     tone.amount = interpolateCharacterTable(tubeAmount, character);
     return tone;
 }
@@ -234,13 +235,13 @@ SignalChainBlock SignalChain::readBlockSettings()
     auto& raw = rawParameters;
     SignalChainBlock block;
     const float power = switchValue(raw.power);
-    block.inputGain = juce::Decibels::decibelsToGain(readRaw(raw.input));
+    const float inputDb = readRaw(raw.input);
     block.thresholdDb = readRaw(raw.threshold);
     const float compressionRatio = readRaw(raw.ratio);
     const float attackMs = readRaw(raw.attack);
     block.releaseMs = readRaw(raw.release);
     block.mixAmount = readRaw(raw.mix) * 0.01f;
-    block.outputGain = juce::Decibels::decibelsToGain(readRaw(raw.output));
+    const float outputDb = readRaw(raw.output);
     block.driveAmount = readRaw(raw.tubeDrive) * 0.01f;
     const float character = readRaw(raw.tubeCharacter);
     const float detectorHpf = switchValue(raw.sidechainOn);
@@ -273,7 +274,12 @@ SignalChainBlock SignalChain::readBlockSettings()
 
     block.kneeSlope = 1.0f - 1.0f / compressionRatio;
     block.stage2Drive = (block.driveAmount * 0.9f + 0.75f) * block.driveAmount;
-    block.compensationGain = juce::Decibels::decibelsToGain(block.driveAmount * -2.0f * block.driveAmount);
+    // The block's gains from decibels, through the chain's own maths.
+    std::array<float, 3> gains{inputDb, outputDb, block.driveAmount * -2.0f * block.driveAmount};
+    VectorMath::decibelsToGain(gains.data(), gains.data(), gains.size());
+    block.inputGain = gains[0];
+    block.outputGain = gains[1];
+    block.compensationGain = gains[2];
     return block;
 }
 

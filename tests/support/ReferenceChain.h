@@ -5,11 +5,16 @@
 // float (run inside juce::ScopedNoDenormals, as the engine runs) it repeats the single-precision
 // arithmetic step by step, with no shortcuts, so that the engine's shortcuts can be checked bit for bit.
 // The gain reduction's memory is a double in both, as in the engine, so that a long release converges.
+// In single precision the one-pole coefficients come from the engine's own exponential
+// (TimeCoefficients.h), which the engine uses in place of the C library's on every path.
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <type_traits>
 #include <vector>
+
+#include "engine/dsp/TimeCoefficients.h"
 
 // Raw parameter values in the engine's units (dB, ms, %, Hz, switch 0/1, character index).
 struct ChainSettings
@@ -212,6 +217,8 @@ private:
 
     T timeCoefficient(T ms) const
     {
+        if constexpr (std::is_same_v<T, float>)
+            return TimeCoefficients::forMilliseconds(sampleRate, ms);
         const T n = (T(sampleRate) * ms) * T(0.001);
         return std::exp(T(-1) / std::max(n, T(1)));
     }
