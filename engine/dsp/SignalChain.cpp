@@ -84,9 +84,54 @@ ToneShape makeToneShape(float character)
     return tone;
 }
 
-float onePoleHighPass(float x, float alpha, float& prevInput, float& prevOutput)
+// The recursions run the two channels as the two lower lanes of one SSE2 vector (a mono bus runs its
+// channel in both). Lane for lane this is the scalar arithmetic, so the bits are the same.
+template <size_t channels> struct Lanes
 {
-    const float y = (x + prevOutput - prevInput) * alpha;
+    // Sample n of each channel's array.
+    [[gnu::always_inline]] static __m128 load(const std::array<SignalChainStretch::Samples, 2>& arrays, size_t n)
+    {
+        return _mm_unpacklo_ps(_mm_load_ss(&arrays[0][n]), _mm_load_ss(&arrays[channels - 1][n]));
+    }
+
+    [[gnu::always_inline]] static void store(__m128 values, std::array<SignalChainStretch::Samples, 2>& arrays,
+                                             size_t n)
+    {
+        if (channels > 1)
+            _mm_store_ss(&arrays[1][n], _mm_shuffle_ps(values, values, 1));
+        _mm_store_ss(&arrays[0][n], values);
+    }
+
+    [[gnu::always_inline]] static __m128 load(const std::array<float, 2>& memory)
+    {
+        return _mm_setr_ps(memory[0], memory[channels - 1], 0.0f, 0.0f);
+    }
+
+    // Each channel's memory back, or 0 for a channel whose memory is not finite.
+    static void storeFinite(__m128 values, std::array<float, 2>& memory)
+    {
+        alignas(16) std::array<float, 4> lanes{};
+        _mm_store_ps(lanes.data(), values);
+        for (size_t ch = 0; ch < channels; ++ch)
+            memory[ch] = std::isfinite(lanes[ch]) ? lanes[ch] : 0.0f;
+    }
+};
+
+// a where the mask is set, else b.
+[[gnu::always_inline]] inline __m128 select(__m128 mask, __m128 a, __m128 b)
+{
+    return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
+}
+
+[[gnu::always_inline]] inline __m128d select(__m128d mask, __m128d a, __m128d b)
+{
+    return _mm_or_pd(_mm_and_pd(mask, a), _mm_andnot_pd(mask, b));
+}
+
+// (x + prevOutput - prevInput) x alpha, lane by lane; moves the memories on.
+[[gnu::always_inline]] inline __m128 onePoleHighPass(__m128 x, __m128 alpha, __m128& prevInput, __m128& prevOutput)
+{
+    const __m128 y = _mm_mul_ps(_mm_sub_ps(_mm_add_ps(x, prevOutput), prevInput), alpha);
     prevInput = x;
     prevOutput = y;
     return y;
@@ -413,43 +458,44 @@ void SignalChain::runDetector(const ChannelIO& io, const SimdKernels::Stages& st
 }
 
 // High-pass, rectifier, peak envelope and mean square, sample after sample; the channels' recursions
-// run side by side.
+// run side by side as lanes.
 template <size_t channels> void SignalChain::followDetector(const SignalChainBlock& block, SignalChainStretch& stretch)
 {
+    using L = Lanes<channels>;
     const auto count = static_cast<size_t>(stretch.count);
     const float* __restrict detectorHpf = stretch.controls.detectorHpf.data();
-    const float alpha = block.hpfAlpha, attack = block.envelopeAttackCoeff, release = block.envelopeReleaseCoeff,
-                rmsCoeff = block.rmsCoeff;
-    std::array<float, channels> prevInput, prevOutput, env, square;
-    for (size_t ch = 0; ch < channels; ++ch)
-    {
-        prevInput[ch] = state.hpfPrevInput[ch];
-        prevOutput[ch] = state.hpfPrevOutput[ch];
-        env[ch] = state.envelope[ch];
-        square[ch] = state.meanSquare[ch];
-    }
+    const __m128 alpha = _mm_set1_ps(block.hpfAlpha), attack = _mm_set1_ps(block.envelopeAttackCoeff),
+                 release = _mm_set1_ps(block.envelopeReleaseCoeff), rmsCoeff = _mm_set1_ps(block.rmsCoeff);
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    const __m128 zero = _mm_setzero_ps();
+    __m128 prevInput = L::load(state.hpfPrevInput), prevOutput = L::load(state.hpfPrevOutput);
+    __m128 env = L::load(state.envelope), square = L::load(state.meanSquare);
     for (size_t n = 0; n < count; ++n)
     {
-        for (size_t ch = 0; ch < channels; ++ch)
-        {
-            const float d = stretch.detectorInput[ch][n];
-            const float filtered = onePoleHighPass(d, alpha, prevInput[ch], prevOutput[ch]);
-            const float r = std::abs(lerp(d, filtered, detectorHpf[n]));
-            env[ch] = (env[ch] - r) * (r > env[ch] ? attack : release) + r;
-            square[ch] = (square[ch] - r * r) * rmsCoeff + r * r;
-            stretch.envelopeLevel[ch][n] = env[ch];
-            stretch.rmsLevel[ch][n] = std::max(square[ch], 0.0f);
-        }
+        const __m128 d = L::load(stretch.detectorInput, n);
+        const __m128 filtered = onePoleHighPass(d, alpha, prevInput, prevOutput);
+        // |lerp(d, filtered, hpf)|
+        const __m128 mixed = _mm_add_ps(d, _mm_mul_ps(_mm_sub_ps(filtered, d), _mm_set1_ps(detectorHpf[n])));
+        const __m128 r = _mm_and_ps(mixed, magnitude);
+        env = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(env, r), select(_mm_cmpgt_ps(r, env), attack, release)), r);
+        const __m128 r2 = _mm_mul_ps(r, r);
+        square = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(square, r2), rmsCoeff), r2);
+        L::store(env, stretch.envelopeLevel, n);
+        L::store(_mm_max_ps(zero, square), stretch.rmsLevel, n); // max(square, 0), as std::max gives it
     }
+    // Only the detector restarts when its memory is not finite; the gain reduction carries on.
+    alignas(16) std::array<std::array<float, 4>, 4> memory{};
+    _mm_store_ps(memory[0].data(), prevInput);
+    _mm_store_ps(memory[1].data(), prevOutput);
+    _mm_store_ps(memory[2].data(), env);
+    _mm_store_ps(memory[3].data(), square);
     for (size_t ch = 0; ch < channels; ++ch)
     {
-        // Only the detector restarts when its memory is not finite; the gain reduction carries on.
-        if (!allFinite({prevInput[ch], prevOutput[ch], env[ch], square[ch]}))
-            prevInput[ch] = prevOutput[ch] = env[ch] = square[ch] = 0.0f;
-        state.hpfPrevInput[ch] = prevInput[ch];
-        state.hpfPrevOutput[ch] = prevOutput[ch];
-        state.envelope[ch] = env[ch];
-        state.meanSquare[ch] = square[ch];
+        const bool finite = allFinite({memory[0][ch], memory[1][ch], memory[2][ch], memory[3][ch]});
+        state.hpfPrevInput[ch] = finite ? memory[0][ch] : 0.0f;
+        state.hpfPrevOutput[ch] = finite ? memory[1][ch] : 0.0f;
+        state.envelope[ch] = finite ? memory[2][ch] : 0.0f;
+        state.meanSquare[ch] = finite ? memory[3][ch] : 0.0f;
     }
 }
 
@@ -477,48 +523,50 @@ void SignalChain::runGainComputer(const ChannelIO& io, const SimdKernels::Stages
 }
 
 // Attack and release of the gain reduction, sample after sample; the channels' recursions run side by
-// side. The recursion runs in double precision: in single precision its steps would stall above the
-// target once they fall below the resolution of the reduction (long releases, high rates).
+// side as lanes. The recursion runs in double precision: in single precision its steps would stall above
+// the target once they fall below the resolution of the reduction (long releases, high rates). With auto
+// release, each sample's release coefficient follows the reduction so far, so it is worked out in the
+// loop, for both channels at once.
 template <size_t channels, bool autoRelease>
 void SignalChain::followGainReduction(const SignalChainBlock& block, SignalChainStretch& stretch)
 {
+    using L = Lanes<channels>;
     const auto count = static_cast<size_t>(stretch.count);
     const float* __restrict releaseControl = stretch.controls.autoRelease.data();
-    const float attack = block.gainAttackCoeff, unityRelease = block.unityReleaseCoeff;
-    std::array<double, channels> reduction;
-    // The last release factor and its coefficient, per channel: the factor repeats whenever the
-    // reduction is at 14 dB or more (or none), and the exponential need not be worked out again.
-    std::array<float, channels> lastFactor, lastCoeff;
-    for (size_t ch = 0; ch < channels; ++ch)
-    {
-        reduction[ch] = state.gainReductionDb[ch];
-        lastFactor[ch] = 1.0f;
-        lastCoeff[ch] = unityRelease;
-    }
+    const __m128d attack = _mm_set1_pd(static_cast<double>(block.gainAttackCoeff));
+    const __m128d unityRelease = _mm_set1_pd(static_cast<double>(block.unityReleaseCoeff));
+    const __m128 releaseMs = _mm_set1_ps(block.releaseMs);
+    const auto sampleRate = static_cast<float>(state.currentSampleRate);
+    __m128d reduction = _mm_setr_pd(state.gainReductionDb[0], state.gainReductionDb[channels - 1]);
 
+    // The last release factors and their coefficients: the factor repeats whenever the reduction is at
+    // 14 dB or more (or none), and the coefficients need not be worked out again. Branching on it (and
+    // on both channels attacking) lets the processor run on without waiting for the coefficients.
+    __m128 lastFactor = _mm_set1_ps(1.0f);
+    __m128d lastRelease = unityRelease;
     for (size_t n = 0; n < count; ++n)
     {
-        for (size_t ch = 0; ch < channels; ++ch)
+        const __m128d target = _mm_cvtps_pd(L::load(stretch.target, n));
+        const __m128d attacking = _mm_cmpgt_pd(target, reduction);
+        if (autoRelease && _mm_movemask_pd(attacking) != 3)
         {
-            const float target = stretch.target[ch][n];
             // With auto release fully off the release factor is exactly 1.
-            float coeff = target > reduction[ch] ? attack : unityRelease;
-            if (autoRelease && !(target > reduction[ch]))
+            const __m128 factor = releaseFactor(_mm_cvtpd_ps(reduction), _mm_set1_ps(releaseControl[n]));
+            if ((_mm_movemask_ps(_mm_cmpneq_ps(factor, lastFactor)) & 3) != 0)
             {
-                const float factor = releaseFactor(static_cast<float>(reduction[ch]), releaseControl[n]);
-                if (!(factor == lastFactor[ch]))
-                {
-                    lastFactor[ch] = factor;
-                    lastCoeff[ch] = releaseCoefficient(factor, block);
-                }
-                coeff = lastCoeff[ch];
+                lastFactor = factor;
+                lastRelease =
+                    _mm_cvtps_pd(TimeCoefficients::forMilliseconds(sampleRate, _mm_mul_ps(factor, releaseMs)));
             }
-            reduction[ch] = (reduction[ch] - target) * coeff + target;
-            stretch.reduction[ch][n] = static_cast<float>(reduction[ch]);
         }
+        const __m128d coeff = select(attacking, attack, autoRelease ? lastRelease : unityRelease);
+        reduction = _mm_add_pd(_mm_mul_pd(_mm_sub_pd(reduction, target), coeff), target);
+        L::store(_mm_cvtpd_ps(reduction), stretch.reduction, n);
     }
+    alignas(16) std::array<double, 2> memory{};
+    _mm_store_pd(memory.data(), reduction);
     for (size_t ch = 0; ch < channels; ++ch)
-        state.gainReductionDb[ch] = std::isfinite(reduction[ch]) ? reduction[ch] : 0.0;
+        state.gainReductionDb[ch] = std::isfinite(memory[ch]) ? memory[ch] : 0.0;
 }
 
 void SignalChain::runColourStages(const ChannelIO& io, const SimdKernels::Stages& stages, const SignalChainBlock& block,
@@ -538,24 +586,20 @@ void SignalChain::runColourStages(const ChannelIO& io, const SimdKernels::Stages
     }
 }
 
-// The transformer's low-pass follows the signal whatever the switch; the channels' recursions run
-// side by side.
+// The transformer's low-pass follows the signal whatever the switch; the channels' recursions run side
+// by side as lanes.
 template <size_t channels> void SignalChain::followTransformerLowpass(SignalChainStretch& stretch)
 {
+    using L = Lanes<channels>;
     const auto count = static_cast<size_t>(stretch.count);
-    std::array<float, channels> lowpass;
-    for (size_t ch = 0; ch < channels; ++ch)
-        lowpass[ch] = state.transformerLowpass[ch];
+    const __m128 coeff = _mm_set1_ps(0.075f);
+    __m128 lowpass = L::load(state.transformerLowpass);
     for (size_t n = 0; n < count; ++n)
     {
-        for (size_t ch = 0; ch < channels; ++ch)
-        {
-            lowpass[ch] = (stretch.wet[ch][n] - lowpass[ch]) * 0.075f + lowpass[ch];
-            stretch.lowpassed[ch][n] = lowpass[ch];
-        }
+        lowpass = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(L::load(stretch.wet, n), lowpass), coeff), lowpass);
+        L::store(lowpass, stretch.lowpassed, n);
     }
-    for (size_t ch = 0; ch < channels; ++ch)
-        state.transformerLowpass[ch] = std::isfinite(lowpass[ch]) ? lowpass[ch] : 0.0f;
+    L::storeFinite(lowpass, state.transformerLowpass);
 }
 
 void SignalChain::runOutputStage(const ChannelIO& io, const SimdKernels::Stages& stages, const SignalChainBlock& block,
@@ -569,41 +613,35 @@ void SignalChain::runOutputStage(const ChannelIO& io, const SimdKernels::Stages&
         stages.outputStage(stretch, block, slot);
 }
 
-// The 7 Hz DC blocker, sample after sample; the channels' recursions run side by side.
+// The 7 Hz DC blocker, sample after sample; the channels' recursions run side by side as lanes.
 template <size_t channels> void SignalChain::followDcBlocker(const SignalChainBlock& block, SignalChainStretch& stretch)
 {
+    using L = Lanes<channels>;
     const auto count = static_cast<size_t>(stretch.count);
-    const float alpha = block.dcAlpha;
-    std::array<float, channels> prevInput, prevOutput;
-    for (size_t ch = 0; ch < channels; ++ch)
-    {
-        prevInput[ch] = state.dcPrevInput[ch];
-        prevOutput[ch] = state.dcPrevOutput[ch];
-    }
+    const __m128 alpha = _mm_set1_ps(block.dcAlpha);
+    __m128 prevInput = L::load(state.dcPrevInput), prevOutput = L::load(state.dcPrevOutput);
     for (size_t n = 0; n < count; ++n)
-        for (size_t ch = 0; ch < channels; ++ch)
-            stretch.wet[ch][n] = onePoleHighPass(stretch.wet[ch][n], alpha, prevInput[ch], prevOutput[ch]);
+        L::store(onePoleHighPass(L::load(stretch.wet, n), alpha, prevInput, prevOutput), stretch.wet, n);
+    alignas(16) std::array<std::array<float, 4>, 2> memory{};
+    _mm_store_ps(memory[0].data(), prevInput);
+    _mm_store_ps(memory[1].data(), prevOutput);
     for (size_t ch = 0; ch < channels; ++ch)
     {
-        if (!allFinite({prevInput[ch], prevOutput[ch]}))
-            prevInput[ch] = prevOutput[ch] = 0.0f;
-        state.dcPrevInput[ch] = prevInput[ch];
-        state.dcPrevOutput[ch] = prevOutput[ch];
+        const bool finite = allFinite({memory[0][ch], memory[1][ch]});
+        state.dcPrevInput[ch] = finite ? memory[0][ch] : 0.0f;
+        state.dcPrevOutput[ch] = finite ? memory[1][ch] : 0.0f;
     }
 }
 
-// Programme-dependent release: longer as the present gain reduction grows (1 with auto release off).
-float SignalChain::releaseFactor(float reduction, float autoRelease)
+// Programme-dependent release, per lane: longer as the present gain reduction grows (1 with auto
+// release off): (clamp01(reduction / 14) x 1.15 + 0.65 - 1) x autoRelease + 1.
+__m128 SignalChain::releaseFactor(__m128 reduction, __m128 autoRelease)
 {
-    const float amount = clamp01(reduction / 14.0f);
-    return (amount * 1.15f + 0.65f - 1.0f) * autoRelease + 1.0f;
-}
-
-float SignalChain::releaseCoefficient(float factor, const SignalChainBlock& block) const
-{
-    if (factor == 1.0f)
-        return block.unityReleaseCoeff;
-    return timeCoefficient(state.currentSampleRate, factor * block.releaseMs);
+    const __m128 amount =
+        _mm_min_ps(_mm_max_ps(_mm_div_ps(reduction, _mm_set1_ps(14.0f)), _mm_setzero_ps()), _mm_set1_ps(1.0f));
+    const __m128 longer =
+        _mm_sub_ps(_mm_add_ps(_mm_mul_ps(amount, _mm_set1_ps(1.15f)), _mm_set1_ps(0.65f)), _mm_set1_ps(1.0f));
+    return _mm_add_ps(_mm_mul_ps(longer, autoRelease), _mm_set1_ps(1.0f));
 }
 
 void SignalChain::publishPeaks(const SignalChainStretch& stretch)

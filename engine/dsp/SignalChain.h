@@ -7,6 +7,8 @@
 #include <array>
 #include <atomic>
 
+#include <emmintrin.h>
+
 struct SignalChainBlock;   // values read and derived once per block
 struct SignalChainStretch; // a stretch of a block, worked through one stage at a time
 
@@ -123,8 +125,7 @@ private:
                          SignalChainStretch& stretch);
     void runOutputStage(const ChannelIO& io, const SimdKernels::Stages& stages, const SignalChainBlock& block,
                         SignalChainStretch& stretch);
-    static float releaseFactor(float reduction, float autoRelease);
-    float releaseCoefficient(float factor, const SignalChainBlock& block) const;
+    static __m128 releaseFactor(__m128 reduction, __m128 autoRelease);
     void publishPeaks(const SignalChainStretch& stretch);
 
     State state;
