@@ -164,10 +164,10 @@ struct SignalChain::ChainScratch
     float toneCharacter = std::numeric_limits<float>::quiet_NaN(); // the character the shapes below are for
     ToneShape tone;
     TubeCurve firstStage;
-    // Whether the tube tables, and each smoothed control's array (in the order of smoothersInOrder),
-    // hold one value throughout from an earlier stretch of the block.
-    bool tablesHeld = false;
-    std::array<bool, 8> controlHeld{};
+    // Per stretch buffer: whether its tube tables, and each smoothed control's array (in the order of
+    // smoothersInOrder), hold one value throughout from an earlier stretch of the block.
+    std::array<bool, 2> tablesHeld{};
+    std::array<std::array<bool, 8>, 2> controlHeld{};
 };
 
 SignalChain::SignalChain(const State& processorState, const juce::AudioProcessorValueTreeState& parameters)
@@ -358,13 +358,13 @@ bool advance(Smoother& smoother, float* out, size_t count, bool& held)
 
 } // namespace
 
-void SignalChain::prepareStretchControls(SignalChainStretch& stretch, const SignalChainBlock& block,
+void SignalChain::prepareStretchControls(SignalChainStretch& stretch, size_t buffer, const SignalChainBlock& block,
                                          ChainScratch& scratch)
 {
     auto& c = stretch.controls;
     const auto count = static_cast<size_t>(stretch.count);
     const bool characterAtRest = !state.tubeCharacterSmoother.isSmoothing();
-    auto& held = scratch.controlHeld;
+    auto& held = scratch.controlHeld[buffer];
     advance(state.powerSmoother, c.power.data(), count, held[0]);
     advance(state.tubeCharacterSmoother, c.character.data(), count, held[1]);
     advance(state.sidechainOnSmoother, c.detectorHpf.data(), count, held[2]);
@@ -384,11 +384,11 @@ void SignalChain::prepareStretchControls(SignalChainStretch& stretch, const Sign
             scratch.toneCharacter = character;
             scratch.tone = makeToneShape(character);
             scratch.firstStage = tubeCurve(block.driveAmount, 0.0f, scratch.tone.driveScale, scratch.tone.amount);
-            scratch.tablesHeld = false;
+            scratch.tablesHeld = {};
         }
-        if (characterAtRest && scratch.tablesHeld)
+        if (characterAtRest && scratch.tablesHeld[buffer])
             break; // the arrays hold these shapes from an earlier stretch of the block
-        scratch.tablesHeld = characterAtRest;
+        scratch.tablesHeld[buffer] = characterAtRest;
         const size_t end = characterAtRest ? count : n + 1;
         std::fill(c.driveScale.begin() + n, c.driveScale.begin() + end, scratch.tone.driveScale);
         std::fill(c.bias.begin() + n, c.bias.begin() + end, scratch.tone.bias);
@@ -433,8 +433,7 @@ void SignalChain::readSidechain(const ChannelIO& io, int channel, const SignalCh
         out[n] = usableOrSilence(in[n]);
 }
 
-void SignalChain::runDetector(const ChannelIO& io, const SimdKernels::Stages& stages, const SignalChainBlock& block,
-                              SignalChainStretch& stretch)
+void SignalChain::readDetectorInput(const ChannelIO& io, SignalChainStretch& stretch)
 {
     const auto count = static_cast<size_t>(stretch.count);
     const float* __restrict external = stretch.controls.externalSidechain.data();
@@ -447,61 +446,14 @@ void SignalChain::runDetector(const ChannelIO& io, const SimdKernels::Stages& st
         for (size_t n = 0; n < count; ++n)
             detectorInput[n] = lerp(first[n], detectorInput[n], external[n]);
     }
-
-    if (io.numMain > 1)
-        followDetector<2>(block, stretch);
-    else
-        followDetector<1>(block, stretch);
-
-    for (size_t slot = 0; slot < static_cast<size_t>(io.numMain); ++slot)
-        stages.detectorLevel(stretch, block, slot);
-}
-
-// High-pass, rectifier, peak envelope and mean square, sample after sample; the channels' recursions
-// run side by side as lanes.
-template <size_t channels> void SignalChain::followDetector(const SignalChainBlock& block, SignalChainStretch& stretch)
-{
-    using L = Lanes<channels>;
-    const auto count = static_cast<size_t>(stretch.count);
-    const float* __restrict detectorHpf = stretch.controls.detectorHpf.data();
-    const __m128 alpha = _mm_set1_ps(block.hpfAlpha), attack = _mm_set1_ps(block.envelopeAttackCoeff),
-                 release = _mm_set1_ps(block.envelopeReleaseCoeff), rmsCoeff = _mm_set1_ps(block.rmsCoeff);
-    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
-    const __m128 zero = _mm_setzero_ps();
-    __m128 prevInput = L::load(state.hpfPrevInput), prevOutput = L::load(state.hpfPrevOutput);
-    __m128 env = L::load(state.envelope), square = L::load(state.meanSquare);
-    for (size_t n = 0; n < count; ++n)
-    {
-        const __m128 d = L::load(stretch.detectorInput, n);
-        const __m128 filtered = onePoleHighPass(d, alpha, prevInput, prevOutput);
-        // |lerp(d, filtered, hpf)|
-        const __m128 mixed = _mm_add_ps(d, _mm_mul_ps(_mm_sub_ps(filtered, d), _mm_set1_ps(detectorHpf[n])));
-        const __m128 r = _mm_and_ps(mixed, magnitude);
-        env = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(env, r), select(_mm_cmpgt_ps(r, env), attack, release)), r);
-        const __m128 r2 = _mm_mul_ps(r, r);
-        square = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(square, r2), rmsCoeff), r2);
-        L::store(env, stretch.envelopeLevel, n);
-        L::store(_mm_max_ps(zero, square), stretch.rmsLevel, n); // max(square, 0), as std::max gives it
-    }
-    // Only the detector restarts when its memory is not finite; the gain reduction carries on.
-    alignas(16) std::array<std::array<float, 4>, 4> memory{};
-    _mm_store_ps(memory[0].data(), prevInput);
-    _mm_store_ps(memory[1].data(), prevOutput);
-    _mm_store_ps(memory[2].data(), env);
-    _mm_store_ps(memory[3].data(), square);
-    for (size_t ch = 0; ch < channels; ++ch)
-    {
-        const bool finite = allFinite({memory[0][ch], memory[1][ch], memory[2][ch], memory[3][ch]});
-        state.hpfPrevInput[ch] = finite ? memory[0][ch] : 0.0f;
-        state.hpfPrevOutput[ch] = finite ? memory[1][ch] : 0.0f;
-        state.envelope[ch] = finite ? memory[2][ch] : 0.0f;
-        state.meanSquare[ch] = finite ? memory[3][ch] : 0.0f;
-    }
 }
 
 void SignalChain::runGainComputer(const ChannelIO& io, const SimdKernels::Stages& stages, const SignalChainBlock& block,
                                   SignalChainStretch& stretch)
 {
+    for (size_t slot = 0; slot < static_cast<size_t>(io.numMain); ++slot)
+        stages.detectorLevel(stretch, block, slot);
+
     const auto count = static_cast<size_t>(stretch.count);
     float* __restrict maxLevel = stretch.work[0].data();
     const float* __restrict level0 = stretch.level[0].data();
@@ -511,43 +463,147 @@ void SignalChain::runGainComputer(const ChannelIO& io, const SimdKernels::Stages
 
     for (size_t slot = 0; slot < static_cast<size_t>(io.numMain); ++slot)
         stages.gainTarget(stretch, block, slot);
-
-    const bool autoRelease = stretch.controls.anyAutoRelease;
-    if (io.numMain > 1)
-        autoRelease ? followGainReduction<2, true>(block, stretch) : followGainReduction<2, false>(block, stretch);
-    else
-        autoRelease ? followGainReduction<1, true>(block, stretch) : followGainReduction<1, false>(block, stretch);
-
-    for (size_t slot = 0; slot < static_cast<size_t>(io.numMain); ++slot)
-        stages.colourAmount(stretch, block, slot);
 }
 
-// Attack and release of the gain reduction, sample after sample; the channels' recursions run side by
-// side as lanes. The recursion runs in double precision: in single precision its steps would stall above
-// the target once they fall below the resolution of the reduction (long releases, high rates). With auto
-// release, each sample's release coefficient follows the reduction so far, so it is worked out in the
-// loop, for both channels at once.
-template <size_t channels, bool autoRelease>
-void SignalChain::followGainReduction(const SignalChainBlock& block, SignalChainStretch& stretch)
+void SignalChain::applyGainReduction(const ChannelIO& io, const SimdKernels::Stages& stages,
+                                     const SignalChainBlock& block, SignalChainStretch& stretch)
 {
-    using L = Lanes<channels>;
-    const auto count = static_cast<size_t>(stretch.count);
-    const float* __restrict releaseControl = stretch.controls.autoRelease.data();
-    const __m128d attack = _mm_set1_pd(static_cast<double>(block.gainAttackCoeff));
-    const __m128d unityRelease = _mm_set1_pd(static_cast<double>(block.unityReleaseCoeff));
-    const __m128 releaseMs = _mm_set1_ps(block.releaseMs);
-    const auto sampleRate = static_cast<float>(state.currentSampleRate);
-    __m128d reduction = _mm_setr_pd(state.gainReductionDb[0], state.gainReductionDb[channels - 1]);
+    for (size_t slot = 0; slot < static_cast<size_t>(io.numMain); ++slot)
+    {
+        stages.colourAmount(stretch, block, slot);
+        stages.gainReduction(stretch, block, slot);
+    }
+}
 
-    // The last release factors and their coefficients: the factor repeats whenever the reduction is at
-    // 14 dB or more (or none), and the coefficients need not be worked out again. Branching on it (and
-    // on both channels attacking) lets the processor run on without waiting for the coefficients.
-    __m128 lastFactor = _mm_set1_ps(1.0f);
-    __m128d lastRelease = unityRelease;
-    for (size_t n = 0; n < count; ++n)
+void SignalChain::runColourStages(const ChannelIO& io, const SimdKernels::Stages& stages, const SignalChainBlock& block,
+                                  SignalChainStretch& stretch)
+{
+    for (size_t slot = 0; slot < static_cast<size_t>(io.numMain); ++slot)
+    {
+        stages.transformer(stretch, block, slot);
+        stages.secondTubeStage(stretch, block, slot);
+        stages.softClipper(stretch, block, slot);
+    }
+}
+
+void SignalChain::runOutputStage(const ChannelIO& io, const SimdKernels::Stages& stages, const SignalChainBlock& block,
+                                 SignalChainStretch& stretch)
+{
+    for (size_t slot = 0; slot < static_cast<size_t>(io.numMain); ++slot)
+        stages.outputStage(stretch, block, slot);
+}
+
+//==============================================================================================
+// The recursions. Each runs sample after sample, with the two channels as the lanes of one vector, and
+// waits at every sample for the last; so the chain runs two of them side by side in one loop, on two
+// consecutive stretches (the detector of one with the transformer's low-pass of the one before it, the
+// gain reduction of one with the DC blocker of the one before it), and the processor works on both at
+// once. Each recursion is a follower: it takes its memories, steps through a stretch's samples and puts
+// its memories back.
+
+namespace
+{
+using State = SignalChain::State;
+
+// Nothing to follow: the partner of a recursion that runs alone.
+struct Idle
+{
+    [[gnu::always_inline]] void step(size_t) {}
+    [[gnu::always_inline]] void finish() {}
+};
+
+// High-pass, rectifier, peak envelope and mean square.
+template <size_t channels> class DetectorFollower
+{
+public:
+    using L = Lanes<channels>;
+
+    [[gnu::always_inline]] DetectorFollower(SignalChainStretch& s, const SignalChainBlock& block, State& memories)
+        : stretch(s), state(memories), detectorHpf(s.controls.detectorHpf.data()), alpha(_mm_set1_ps(block.hpfAlpha)),
+          attack(_mm_set1_ps(block.envelopeAttackCoeff)), release(_mm_set1_ps(block.envelopeReleaseCoeff)),
+          rmsCoeff(_mm_set1_ps(block.rmsCoeff)), prevInput(L::load(state.hpfPrevInput)),
+          prevOutput(L::load(state.hpfPrevOutput)), env(L::load(state.envelope)), square(L::load(state.meanSquare))
+    {
+    }
+
+    [[gnu::always_inline]] void step(size_t n)
+    {
+        const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+        const __m128 d = L::load(stretch.detectorInput, n);
+        const __m128 filtered = onePoleHighPass(d, alpha, prevInput, prevOutput);
+        // |lerp(d, filtered, hpf)|
+        const __m128 mixed = _mm_add_ps(d, _mm_mul_ps(_mm_sub_ps(filtered, d), _mm_set1_ps(detectorHpf[n])));
+        const __m128 r = _mm_and_ps(mixed, magnitude);
+        env = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(env, r), select(_mm_cmpgt_ps(r, env), attack, release)), r);
+        const __m128 r2 = _mm_mul_ps(r, r);
+        square = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(square, r2), rmsCoeff), r2);
+        L::store(env, stretch.envelopeLevel, n);
+        L::store(_mm_max_ps(_mm_setzero_ps(), square), stretch.rmsLevel, n); // max(square, 0), as std::max gives it
+    }
+
+    // Only the detector restarts when its memory is not finite; the gain reduction carries on.
+    [[gnu::always_inline]] void finish()
+    {
+        alignas(16) std::array<std::array<float, 4>, 4> memory{};
+        _mm_store_ps(memory[0].data(), prevInput);
+        _mm_store_ps(memory[1].data(), prevOutput);
+        _mm_store_ps(memory[2].data(), env);
+        _mm_store_ps(memory[3].data(), square);
+        for (size_t ch = 0; ch < channels; ++ch)
+        {
+            const bool finite = allFinite({memory[0][ch], memory[1][ch], memory[2][ch], memory[3][ch]});
+            state.hpfPrevInput[ch] = finite ? memory[0][ch] : 0.0f;
+            state.hpfPrevOutput[ch] = finite ? memory[1][ch] : 0.0f;
+            state.envelope[ch] = finite ? memory[2][ch] : 0.0f;
+            state.meanSquare[ch] = finite ? memory[3][ch] : 0.0f;
+        }
+    }
+
+private:
+    SignalChainStretch& stretch;
+    State& state;
+    const float* detectorHpf;
+    __m128 alpha, attack, release, rmsCoeff;
+    __m128 prevInput, prevOutput, env, square;
+};
+
+// Programme-dependent release, per lane: longer as the present gain reduction grows (1 with auto
+// release off): (clamp01(reduction / 14) x 1.15 + 0.65 - 1) x autoRelease + 1.
+[[gnu::always_inline]] inline __m128 releaseFactor(__m128 reduction, __m128 autoRelease)
+{
+    const __m128 amount =
+        _mm_min_ps(_mm_max_ps(_mm_div_ps(reduction, _mm_set1_ps(14.0f)), _mm_setzero_ps()), _mm_set1_ps(1.0f));
+    const __m128 longer =
+        _mm_sub_ps(_mm_add_ps(_mm_mul_ps(amount, _mm_set1_ps(1.15f)), _mm_set1_ps(0.65f)), _mm_set1_ps(1.0f));
+    return _mm_add_ps(_mm_mul_ps(longer, autoRelease), _mm_set1_ps(1.0f));
+}
+
+// Attack and release of the gain reduction. The recursion runs in double precision: in single precision
+// its steps would stall above the target once they fall below the resolution of the reduction (long
+// releases, high rates). With auto release, each sample's release coefficient follows the reduction so
+// far, so it is worked out here, for both channels at once.
+template <size_t channels, bool autoRelease> class GainReductionFollower
+{
+public:
+    using L = Lanes<channels>;
+
+    [[gnu::always_inline]] GainReductionFollower(SignalChainStretch& s, const SignalChainBlock& block, State& memories)
+        : stretch(s), state(memories), releaseControl(s.controls.autoRelease.data()),
+          attack(_mm_set1_pd(static_cast<double>(block.gainAttackCoeff))),
+          unityRelease(_mm_set1_pd(static_cast<double>(block.unityReleaseCoeff))),
+          releaseMs(_mm_set1_ps(block.releaseMs)), sampleRate(static_cast<float>(state.currentSampleRate)),
+          reduction(_mm_setr_pd(state.gainReductionDb[0], state.gainReductionDb[channels - 1])),
+          lastFactor(_mm_set1_ps(1.0f)), lastRelease(unityRelease)
+    {
+    }
+
+    [[gnu::always_inline]] void step(size_t n)
     {
         const __m128d target = _mm_cvtps_pd(L::load(stretch.target, n));
         const __m128d attacking = _mm_cmpgt_pd(target, reduction);
+        // The last release factors and their coefficients are kept: the factor repeats whenever the
+        // reduction is at 14 dB or more (or none). Branching on it (and on both channels attacking) lets
+        // the processor run on without waiting for the coefficients.
         if (autoRelease && _mm_movemask_pd(attacking) != 3)
         {
             // With auto release fully off the release factor is exactly 1.
@@ -563,96 +619,174 @@ void SignalChain::followGainReduction(const SignalChainBlock& block, SignalChain
         reduction = _mm_add_pd(_mm_mul_pd(_mm_sub_pd(reduction, target), coeff), target);
         L::store(_mm_cvtpd_ps(reduction), stretch.reduction, n);
     }
-    alignas(16) std::array<double, 2> memory{};
-    _mm_store_pd(memory.data(), reduction);
-    for (size_t ch = 0; ch < channels; ++ch)
-        state.gainReductionDb[ch] = std::isfinite(memory[ch]) ? memory[ch] : 0.0;
-}
 
-void SignalChain::runColourStages(const ChannelIO& io, const SimdKernels::Stages& stages, const SignalChainBlock& block,
-                                  SignalChainStretch& stretch)
-{
-    for (size_t slot = 0; slot < static_cast<size_t>(io.numMain); ++slot)
-        stages.gainReduction(stretch, block, slot);
-    if (io.numMain > 1)
-        followTransformerLowpass<2>(stretch);
-    else
-        followTransformerLowpass<1>(stretch);
-    for (size_t slot = 0; slot < static_cast<size_t>(io.numMain); ++slot)
+    [[gnu::always_inline]] void finish()
     {
-        stages.transformer(stretch, block, slot);
-        stages.secondTubeStage(stretch, block, slot);
-        stages.softClipper(stretch, block, slot);
+        alignas(16) std::array<double, 2> memory{};
+        _mm_store_pd(memory.data(), reduction);
+        for (size_t ch = 0; ch < channels; ++ch)
+            state.gainReductionDb[ch] = std::isfinite(memory[ch]) ? memory[ch] : 0.0;
     }
-}
 
-// The transformer's low-pass follows the signal whatever the switch; the channels' recursions run side
-// by side as lanes.
-template <size_t channels> void SignalChain::followTransformerLowpass(SignalChainStretch& stretch)
+private:
+    SignalChainStretch& stretch;
+    State& state;
+    const float* releaseControl;
+    __m128d attack, unityRelease;
+    __m128 releaseMs;
+    float sampleRate;
+    __m128d reduction;
+    __m128 lastFactor;
+    __m128d lastRelease;
+};
+
+// The transformer's low-pass, which follows the signal whatever the switch.
+template <size_t channels> class LowpassFollower
 {
+public:
     using L = Lanes<channels>;
-    const auto count = static_cast<size_t>(stretch.count);
-    const __m128 coeff = _mm_set1_ps(0.075f);
-    __m128 lowpass = L::load(state.transformerLowpass);
-    for (size_t n = 0; n < count; ++n)
+
+    [[gnu::always_inline]] LowpassFollower(SignalChainStretch& s, State& memories)
+        : stretch(s), state(memories), lowpass(L::load(state.transformerLowpass))
     {
-        lowpass = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(L::load(stretch.wet, n), lowpass), coeff), lowpass);
+    }
+
+    [[gnu::always_inline]] void step(size_t n)
+    {
+        lowpass = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(L::load(stretch.wet, n), lowpass), _mm_set1_ps(0.075f)), lowpass);
         L::store(lowpass, stretch.lowpassed, n);
     }
-    L::storeFinite(lowpass, state.transformerLowpass);
+
+    [[gnu::always_inline]] void finish() { L::storeFinite(lowpass, state.transformerLowpass); }
+
+private:
+    SignalChainStretch& stretch;
+    State& state;
+    __m128 lowpass;
+};
+
+// The 7 Hz DC blocker.
+template <size_t channels> class DcBlockerFollower
+{
+public:
+    using L = Lanes<channels>;
+
+    [[gnu::always_inline]] DcBlockerFollower(SignalChainStretch& s, const SignalChainBlock& block, State& memories)
+        : stretch(s), state(memories), alpha(_mm_set1_ps(block.dcAlpha)), prevInput(L::load(state.dcPrevInput)),
+          prevOutput(L::load(state.dcPrevOutput))
+    {
+    }
+
+    [[gnu::always_inline]] void step(size_t n)
+    {
+        L::store(onePoleHighPass(L::load(stretch.wet, n), alpha, prevInput, prevOutput), stretch.wet, n);
+    }
+
+    [[gnu::always_inline]] void finish()
+    {
+        alignas(16) std::array<std::array<float, 4>, 2> memory{};
+        _mm_store_ps(memory[0].data(), prevInput);
+        _mm_store_ps(memory[1].data(), prevOutput);
+        for (size_t ch = 0; ch < channels; ++ch)
+        {
+            const bool finite = allFinite({memory[0][ch], memory[1][ch]});
+            state.dcPrevInput[ch] = finite ? memory[0][ch] : 0.0f;
+            state.dcPrevOutput[ch] = finite ? memory[1][ch] : 0.0f;
+        }
+    }
+
+private:
+    SignalChainStretch& stretch;
+    State& state;
+    __m128 alpha, prevInput, prevOutput;
+};
+
+size_t countOf(const SignalChainStretch* stretch)
+{
+    return stretch != nullptr ? static_cast<size_t>(stretch->count) : 0;
 }
 
-void SignalChain::runOutputStage(const ChannelIO& io, const SimdKernels::Stages& stages, const SignalChainBlock& block,
-                                 SignalChainStretch& stretch)
+// Two recursions over their stretches, side by side as far as both go.
+template <class First, class Second>
+[[gnu::always_inline]] inline void followTogether(First first, size_t firstCount, Second second, size_t secondCount)
+{
+    const size_t both = std::min(firstCount, secondCount);
+    for (size_t n = 0; n < both; ++n)
+    {
+        first.step(n);
+        second.step(n);
+    }
+    for (size_t n = both; n < firstCount; ++n)
+        first.step(n);
+    for (size_t n = both; n < secondCount; ++n)
+        second.step(n);
+    first.finish();
+    second.finish();
+}
+
+template <size_t channels>
+void detectorAndLowpass(State& state, const SignalChainBlock& block, SignalChainStretch* detecting,
+                        SignalChainStretch* lowpassing)
+{
+    if (detecting != nullptr && lowpassing != nullptr)
+        followTogether(DetectorFollower<channels>(*detecting, block, state), countOf(detecting),
+                       LowpassFollower<channels>(*lowpassing, state), countOf(lowpassing));
+    else if (detecting != nullptr)
+        followTogether(DetectorFollower<channels>(*detecting, block, state), countOf(detecting), Idle{}, 0);
+    else if (lowpassing != nullptr)
+        followTogether(Idle{}, 0, LowpassFollower<channels>(*lowpassing, state), countOf(lowpassing));
+}
+
+template <size_t channels, bool autoRelease>
+void gainReductionAndDcBlocker(State& state, const SignalChainBlock& block, SignalChainStretch* reducing,
+                               SignalChainStretch* blocking)
+{
+    using Gain = GainReductionFollower<channels, autoRelease>;
+    if (reducing != nullptr && blocking != nullptr)
+        followTogether(Gain(*reducing, block, state), countOf(reducing),
+                       DcBlockerFollower<channels>(*blocking, block, state), countOf(blocking));
+    else if (reducing != nullptr)
+        followTogether(Gain(*reducing, block, state), countOf(reducing), Idle{}, 0);
+    else if (blocking != nullptr)
+        followTogether(Idle{}, 0, DcBlockerFollower<channels>(*blocking, block, state), countOf(blocking));
+}
+} // namespace
+
+void SignalChain::followDetectorAndLowpass(const ChannelIO& io, const SignalChainBlock& block,
+                                           SignalChainStretch* detecting, SignalChainStretch* lowpassing)
 {
     if (io.numMain > 1)
-        followDcBlocker<2>(block, stretch);
+        detectorAndLowpass<2>(state, block, detecting, lowpassing);
     else
-        followDcBlocker<1>(block, stretch);
-    for (size_t slot = 0; slot < static_cast<size_t>(io.numMain); ++slot)
-        stages.outputStage(stretch, block, slot);
+        detectorAndLowpass<1>(state, block, detecting, lowpassing);
 }
 
-// The 7 Hz DC blocker, sample after sample; the channels' recursions run side by side as lanes.
-template <size_t channels> void SignalChain::followDcBlocker(const SignalChainBlock& block, SignalChainStretch& stretch)
+void SignalChain::followGainReductionAndDcBlocker(const ChannelIO& io, const SignalChainBlock& block,
+                                                  SignalChainStretch* reducing, SignalChainStretch* blocking)
 {
-    using L = Lanes<channels>;
-    const auto count = static_cast<size_t>(stretch.count);
-    const __m128 alpha = _mm_set1_ps(block.dcAlpha);
-    __m128 prevInput = L::load(state.dcPrevInput), prevOutput = L::load(state.dcPrevOutput);
-    for (size_t n = 0; n < count; ++n)
-        L::store(onePoleHighPass(L::load(stretch.wet, n), alpha, prevInput, prevOutput), stretch.wet, n);
-    alignas(16) std::array<std::array<float, 4>, 2> memory{};
-    _mm_store_ps(memory[0].data(), prevInput);
-    _mm_store_ps(memory[1].data(), prevOutput);
-    for (size_t ch = 0; ch < channels; ++ch)
-    {
-        const bool finite = allFinite({memory[0][ch], memory[1][ch]});
-        state.dcPrevInput[ch] = finite ? memory[0][ch] : 0.0f;
-        state.dcPrevOutput[ch] = finite ? memory[1][ch] : 0.0f;
-    }
+    const bool autoRelease = reducing != nullptr && reducing->controls.anyAutoRelease;
+    if (io.numMain > 1)
+        autoRelease ? gainReductionAndDcBlocker<2, true>(state, block, reducing, blocking)
+                    : gainReductionAndDcBlocker<2, false>(state, block, reducing, blocking);
+    else
+        autoRelease ? gainReductionAndDcBlocker<1, true>(state, block, reducing, blocking)
+                    : gainReductionAndDcBlocker<1, false>(state, block, reducing, blocking);
 }
 
-// Programme-dependent release, per lane: longer as the present gain reduction grows (1 with auto
-// release off): (clamp01(reduction / 14) x 1.15 + 0.65 - 1) x autoRelease + 1.
-__m128 SignalChain::releaseFactor(__m128 reduction, __m128 autoRelease)
-{
-    const __m128 amount =
-        _mm_min_ps(_mm_max_ps(_mm_div_ps(reduction, _mm_set1_ps(14.0f)), _mm_setzero_ps()), _mm_set1_ps(1.0f));
-    const __m128 longer =
-        _mm_sub_ps(_mm_add_ps(_mm_mul_ps(amount, _mm_set1_ps(1.15f)), _mm_set1_ps(0.65f)), _mm_set1_ps(1.0f));
-    return _mm_add_ps(_mm_mul_ps(longer, autoRelease), _mm_set1_ps(1.0f));
-}
-
-void SignalChain::publishPeaks(const SignalChainStretch& stretch)
+void SignalChain::publishPeaks()
 {
     for (size_t slot = 0; slot < 2; ++slot)
     {
-        publishPeak(state.inputPeak[slot], stretch.inputMaximum[slot]);
-        publishPeak(state.outputPeak[slot], stretch.outputMaximum[slot]);
+        publishPeak(state.inputPeak[slot], std::max(stretches[0].inputMaximum[slot], stretches[1].inputMaximum[slot]));
+        publishPeak(state.outputPeak[slot],
+                    std::max(stretches[0].outputMaximum[slot], stretches[1].outputMaximum[slot]));
     }
 }
 
+// The block, stretch by stretch. Each pass starts a stretch (its controls, the input stage, the detector
+// recursion, the gain computer and the gain reduction) while it finishes the one before it (the colour
+// stages after the gain reduction, the DC blocker and the output stage), so that the recursions of the
+// two stretches run side by side. Every stretch still goes through the stages in signal order.
 void SignalChain::process(const ChannelIO& io)
 {
     if (io.numMain <= 0)
@@ -661,19 +795,41 @@ void SignalChain::process(const ChannelIO& io)
     const auto block = readBlockSettings();
     const auto& stages = SimdKernels::active().stages;
     ChainScratch scratch;
-    SignalChainStretch stretch;
-    for (stretch.start = 0; stretch.start < io.numSamples; stretch.start += SignalChainStretch::capacity)
+    for (auto& stretch : stretches)
+        stretch.inputMaximum = stretch.outputMaximum = {};
+
+    SignalChainStretch* previous = nullptr;
+    size_t next = 0; // the buffer of the next stretch
+    for (int start = 0; start < io.numSamples || previous != nullptr;)
     {
-        stretch.count = std::min(SignalChainStretch::capacity, io.numSamples - stretch.start);
-        for (size_t slot = 0; slot < static_cast<size_t>(io.numMain); ++slot)
-            stretch.buffer[slot] = io.main[slot] + stretch.start;
-        prepareStretchControls(stretch, block, scratch);
-        runInputStage(io, stages, block, stretch);
-        runDetector(io, stages, block, stretch);
-        runGainComputer(io, stages, block, stretch);
-        runColourStages(io, stages, block, stretch);
-        runOutputStage(io, stages, block, stretch);
+        SignalChainStretch* current = nullptr;
+        if (start < io.numSamples)
+        {
+            current = &stretches[next];
+            current->start = start;
+            current->count = std::min(SignalChainStretch::capacity, io.numSamples - start);
+            for (size_t slot = 0; slot < static_cast<size_t>(io.numMain); ++slot)
+                current->buffer[slot] = io.main[slot] + start;
+            prepareStretchControls(*current, next, block, scratch);
+            runInputStage(io, stages, block, *current);
+            readDetectorInput(io, *current);
+            start += current->count;
+            next = 1 - next;
+        }
+
+        followDetectorAndLowpass(io, block, current, previous);
+        if (previous != nullptr)
+            runColourStages(io, stages, block, *previous);
+        if (current != nullptr)
+            runGainComputer(io, stages, block, *current);
+
+        followGainReductionAndDcBlocker(io, block, current, previous);
+        if (previous != nullptr)
+            runOutputStage(io, stages, block, *previous);
+        if (current != nullptr)
+            applyGainReduction(io, stages, block, *current);
+        previous = current;
     }
 
-    publishPeaks(stretch);
+    publishPeaks();
 }

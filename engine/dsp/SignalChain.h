@@ -2,15 +2,11 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "engine/dsp/SignalChainStretch.h"
 #include "engine/dsp/simd/SimdKernels.h"
 
 #include <array>
 #include <atomic>
-
-#include <emmintrin.h>
-
-struct SignalChainBlock;   // values read and derived once per block
-struct SignalChainStretch; // a stretch of a block, worked through one stage at a time
 
 // The compressor's signal chain: the block set-up (parameters, smoothers, coefficients) and the
 // per-sample stages, from the input gain through the detector, the gain reduction and the colour
@@ -109,27 +105,30 @@ private:
     std::array<Smoother*, 8> smoothersInOrder();
     std::array<float, 8> presentSmootherTargets();
     SignalChainBlock readBlockSettings();
-    void prepareStretchControls(SignalChainStretch& stretch, const SignalChainBlock& block, ChainScratch& scratch);
+    void prepareStretchControls(SignalChainStretch& stretch, size_t buffer, const SignalChainBlock& block,
+                                ChainScratch& scratch);
     static void runInputStage(const ChannelIO& io, const SimdKernels::Stages& stages, const SignalChainBlock& block,
                               SignalChainStretch& stretch);
-    void runDetector(const ChannelIO& io, const SimdKernels::Stages& stages, const SignalChainBlock& block,
-                     SignalChainStretch& stretch);
-    void runGainComputer(const ChannelIO& io, const SimdKernels::Stages& stages, const SignalChainBlock& block,
-                         SignalChainStretch& stretch);
-    template <size_t channels> void followDetector(const SignalChainBlock& block, SignalChainStretch& stretch);
-    template <size_t channels, bool autoRelease>
-    void followGainReduction(const SignalChainBlock& block, SignalChainStretch& stretch);
-    template <size_t channels> void followTransformerLowpass(SignalChainStretch& stretch);
-    template <size_t channels> void followDcBlocker(const SignalChainBlock& block, SignalChainStretch& stretch);
-    void runColourStages(const ChannelIO& io, const SimdKernels::Stages& stages, const SignalChainBlock& block,
-                         SignalChainStretch& stretch);
-    void runOutputStage(const ChannelIO& io, const SimdKernels::Stages& stages, const SignalChainBlock& block,
-                        SignalChainStretch& stretch);
-    static __m128 releaseFactor(__m128 reduction, __m128 autoRelease);
-    void publishPeaks(const SignalChainStretch& stretch);
+    static void readDetectorInput(const ChannelIO& io, SignalChainStretch& stretch);
+    static void runGainComputer(const ChannelIO& io, const SimdKernels::Stages& stages, const SignalChainBlock& block,
+                                SignalChainStretch& stretch);
+    static void applyGainReduction(const ChannelIO& io, const SimdKernels::Stages& stages,
+                                   const SignalChainBlock& block, SignalChainStretch& stretch);
+    static void runColourStages(const ChannelIO& io, const SimdKernels::Stages& stages, const SignalChainBlock& block,
+                                SignalChainStretch& stretch);
+    static void runOutputStage(const ChannelIO& io, const SimdKernels::Stages& stages, const SignalChainBlock& block,
+                               SignalChainStretch& stretch);
+    // The recursions of two consecutive stretches side by side; either stretch may be absent (nullptr).
+    void followDetectorAndLowpass(const ChannelIO& io, const SignalChainBlock& block, SignalChainStretch* detecting,
+                                  SignalChainStretch* lowpassing);
+    void followGainReductionAndDcBlocker(const ChannelIO& io, const SignalChainBlock& block,
+                                         SignalChainStretch* reducing, SignalChainStretch* blocking);
+    void publishPeaks();
 
     State state;
     RawParameters rawParameters;
+    // Two stretches' work space, so that one stretch can start while the one before it finishes.
+    std::array<SignalChainStretch, 2> stretches;
 
     JUCE_DECLARE_NON_COPYABLE(SignalChain)
 };
