@@ -315,8 +315,20 @@ struct MathsCase
     float (*scalar)(float);
 };
 
+// The one-pole coefficients' exponential (TimeCoefficients.h), two arguments at a time as the chain's
+// recursions call it, on every path (the same code in both columns).
+void coefficientExponential(const SimdKernels::Maths&, const float* in, float* out, std::size_t n)
+{
+    for (std::size_t i = 0; i < n; i += 2)
+    {
+        const __m128 x = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(in + i)));
+        _mm_store_sd(reinterpret_cast<double*>(out + i), _mm_castps_pd(TimeCoefficients::expOfUnitInterval(x)));
+    }
+}
+
 // The functions the chain calls, over the arguments it gives them.
 const MathsCase mathsCases[] = {
+    {"coefficient exp [-1, 0)", -1.0, 0.0, coefficientExponential, [](float x) { return std::exp(x); }},
     {"tanh [-8, 8]", -8.0, 8.0,
      [](const SimdKernels::Maths& k, const float* i, float* o, std::size_t n) { k.tanh(i, o, n); },
      [](float x) { return std::tanh(x); }},
@@ -410,15 +422,6 @@ struct SweepCase
     std::uint32_t firstBits, lastBits; // the arguments' bit patterns, both ends included
     void (*function)(const SimdKernels::Maths&, const float*, float*, std::size_t);
 };
-
-void coefficientExponential(const SimdKernels::Maths&, const float* in, float* out, std::size_t n)
-{
-    for (std::size_t i = 0; i < n; i += 2)
-    {
-        const __m128 x = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(in + i)));
-        _mm_store_sd(reinterpret_cast<double*>(out + i), _mm_castps_pd(TimeCoefficients::expOfUnitInterval(x)));
-    }
-}
 
 // The chain's arguments: the coefficients' exponential sees -1 / samples with samples >= 1; the vector
 // maths may see any float (the decibel forms with the floors the chain gives them).
