@@ -17,23 +17,24 @@
 //   stage                                                 run by
 //   smoothed switches and character, tube tables          prepareStretchControls
 //   input gain, dry copy, input meter, first tube stage   stages.inputStage (from runInputStage)
-//   detector input (the programme or the external key)    runDetector, readSidechain
-//   detector high-pass, rectifier, peak and RMS           followDetector
-//   detector level                                        stages.detectorLevel
+//   detector input (the programme or the external key)    readDetectorInput, readSidechain
+//   detector high-pass, rectifier, peak and RMS           DetectorFollower
+//   detector level                                        stages.detectorLevel (from runGainComputer)
 //   stereo link and soft knee: the target reduction       stages.gainTarget (from runGainComputer)
-//   attack and (auto) release of the gain reduction       followGainReduction
-//   colour amount (how hard the reduction drives colour)  stages.colourAmount
-//   gain reduction and auto gain, applied                 stages.gainReduction (from runColourStages)
-//   transformer low-pass                                  followTransformerLowpass
-//   transformer saturation                                stages.transformer
+//   attack and (auto) release of the gain reduction       GainReductionFollower
+//   colour amount (how hard the reduction drives colour)  stages.colourAmount (from applyGainReduction)
+//   gain reduction and auto gain, applied                 stages.gainReduction (from applyGainReduction)
+//   transformer low-pass                                  LowpassFollower
+//   transformer saturation                                stages.transformer (from runColourStages)
 //   second tube stage                                     stages.secondTubeStage
 //   soft clipper                                          stages.softClipper
-//   DC blocker                                            followDcBlocker (from runOutputStage)
-//   mix, output gain, power crossfade, output meter       stages.outputStage
+//   DC blocker                                            DcBlockerFollower
+//   mix, output gain, power crossfade, output meter       stages.outputStage (from runOutputStage)
 //
 // and after the last stretch, publishPeaks publishes the block's meter peaks. The stages.*
 // functions work on every sample of the stretch at once (SignalChainStages.h, built per instruction
-// set); the others carry a recursion from sample to sample and run here.
+// set); the followers carry a recursion from sample to sample and run here, two at a time on two
+// consecutive stretches (process).
 
 namespace
 {
