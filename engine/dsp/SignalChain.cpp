@@ -371,6 +371,7 @@ void SignalChain::prepareStretchControls(SignalChainStretch& stretch, size_t buf
     advance(state.sidechainOnSmoother, c.detectorHpf.data(), count, held[2]);
     advance(state.externalSidechainSmoother, c.externalSidechain.data(), count, held[3]);
     c.anyAutoGain = advance(state.autoGainSmoother, c.autoGain.data(), count, held[4]);
+    c.fullAutoRelease = !state.autoReleaseSmoother.isSmoothing() && state.autoReleaseSmoother.getTargetValue() == 1.0f;
     c.anyAutoRelease = advance(state.autoReleaseSmoother, c.autoRelease.data(), count, held[5]);
     c.anyTransformer = advance(state.transformerSmoother, c.transformer.data(), count, held[6]);
     c.anySoftClipper = advance(state.softClipperSmoother, c.softClipper.data(), count, held[7]);
@@ -568,22 +569,33 @@ private:
     __m128 prevInput, prevOutput, env, square;
 };
 
+// How far the auto release's switch is on in a stretch.
+enum class AutoRelease
+{
+    off,    // the release factor is exactly 1
+    partly, // ramping, or on for part of the stretch
+    fully   // on throughout
+};
+
 // Programme-dependent release, per lane: longer as the present gain reduction grows (1 with auto
-// release off): (clamp01(reduction / 14) x 1.15 + 0.65 - 1) x autoRelease + 1.
-[[gnu::always_inline]] inline __m128 releaseFactor(__m128 reduction, __m128 autoRelease)
+// release off): (clamp01(reduction / 14) x 1.15 + 0.65 - 1) x autoRelease + 1. Fully on, that is
+// clamp01(reduction / 14) x 1.15 + 0.65 to the bit (the sum lies in [0.65, 1.8], so taking 1 away is
+// exact, and adding it back gives the sum again), which the recursion gets three operations sooner.
+template <AutoRelease mode> [[gnu::always_inline]] inline __m128 releaseFactor(__m128 reduction, __m128 autoRelease)
 {
     const __m128 amount =
         _mm_min_ps(_mm_max_ps(_mm_div_ps(reduction, _mm_set1_ps(14.0f)), _mm_setzero_ps()), _mm_set1_ps(1.0f));
-    const __m128 longer =
-        _mm_sub_ps(_mm_add_ps(_mm_mul_ps(amount, _mm_set1_ps(1.15f)), _mm_set1_ps(0.65f)), _mm_set1_ps(1.0f));
-    return _mm_add_ps(_mm_mul_ps(longer, autoRelease), _mm_set1_ps(1.0f));
+    const __m128 factor = _mm_add_ps(_mm_mul_ps(amount, _mm_set1_ps(1.15f)), _mm_set1_ps(0.65f));
+    if (mode == AutoRelease::fully)
+        return factor;
+    return _mm_add_ps(_mm_mul_ps(_mm_sub_ps(factor, _mm_set1_ps(1.0f)), autoRelease), _mm_set1_ps(1.0f));
 }
 
 // Attack and release of the gain reduction. The recursion runs in double precision: in single precision
 // its steps would stall above the target once they fall below the resolution of the reduction (long
 // releases, high rates). With auto release, each sample's release coefficient follows the reduction so
 // far, so it is worked out here, for both channels at once.
-template <size_t channels, bool autoRelease> class GainReductionFollower
+template <size_t channels, AutoRelease autoRelease> class GainReductionFollower
 {
 public:
     using L = Lanes<channels>;
@@ -605,10 +617,9 @@ public:
         // The last release factors and their coefficients are kept: the factor repeats whenever the
         // reduction is at 14 dB or more (or none). Branching on it (and on both channels attacking) lets
         // the processor run on without waiting for the coefficients.
-        if (autoRelease && _mm_movemask_pd(attacking) != 3)
+        if (autoRelease != AutoRelease::off && _mm_movemask_pd(attacking) != 3)
         {
-            // With auto release fully off the release factor is exactly 1.
-            const __m128 factor = releaseFactor(_mm_cvtpd_ps(reduction), _mm_set1_ps(releaseControl[n]));
+            const __m128 factor = releaseFactor<autoRelease>(_mm_cvtpd_ps(reduction), _mm_set1_ps(releaseControl[n]));
             if ((_mm_movemask_ps(_mm_cmpneq_ps(factor, lastFactor)) & 3) != 0)
             {
                 lastFactor = factor;
@@ -616,7 +627,7 @@ public:
                     _mm_cvtps_pd(TimeCoefficients::forMilliseconds(sampleRate, _mm_mul_ps(factor, releaseMs)));
             }
         }
-        const __m128d coeff = select(attacking, attack, autoRelease ? lastRelease : unityRelease);
+        const __m128d coeff = select(attacking, attack, autoRelease != AutoRelease::off ? lastRelease : unityRelease);
         reduction = _mm_add_pd(_mm_mul_pd(_mm_sub_pd(reduction, target), coeff), target);
         L::store(_mm_cvtpd_ps(reduction), stretch.reduction, n);
     }
@@ -738,7 +749,7 @@ void detectorAndLowpass(State& state, const SignalChainBlock& block, SignalChain
         followTogether(Idle{}, 0, LowpassFollower<channels>(*lowpassing, state), countOf(lowpassing));
 }
 
-template <size_t channels, bool autoRelease>
+template <size_t channels, AutoRelease autoRelease>
 void gainReductionAndDcBlocker(State& state, const SignalChainBlock& block, SignalChainStretch* reducing,
                                SignalChainStretch* blocking)
 {
@@ -750,6 +761,20 @@ void gainReductionAndDcBlocker(State& state, const SignalChainBlock& block, Sign
         followTogether(Gain(*reducing, block, state), countOf(reducing), Idle{}, 0);
     else if (blocking != nullptr)
         followTogether(Idle{}, 0, DcBlockerFollower<channels>(*blocking, block, state), countOf(blocking));
+}
+template <size_t channels>
+void gainReductionAndDcBlockerFor(AutoRelease mode, State& state, const SignalChainBlock& block,
+                                  SignalChainStretch* reducing, SignalChainStretch* blocking)
+{
+    switch (mode)
+    {
+    case AutoRelease::off:
+        return gainReductionAndDcBlocker<channels, AutoRelease::off>(state, block, reducing, blocking);
+    case AutoRelease::partly:
+        return gainReductionAndDcBlocker<channels, AutoRelease::partly>(state, block, reducing, blocking);
+    case AutoRelease::fully:
+        return gainReductionAndDcBlocker<channels, AutoRelease::fully>(state, block, reducing, blocking);
+    }
 }
 } // namespace
 
@@ -765,13 +790,13 @@ void SignalChain::followDetectorAndLowpass(const ChannelIO& io, const SignalChai
 void SignalChain::followGainReductionAndDcBlocker(const ChannelIO& io, const SignalChainBlock& block,
                                                   SignalChainStretch* reducing, SignalChainStretch* blocking)
 {
-    const bool autoRelease = reducing != nullptr && reducing->controls.anyAutoRelease;
+    auto mode = AutoRelease::off;
+    if (reducing != nullptr && reducing->controls.anyAutoRelease)
+        mode = reducing->controls.fullAutoRelease ? AutoRelease::fully : AutoRelease::partly;
     if (io.numMain > 1)
-        autoRelease ? gainReductionAndDcBlocker<2, true>(state, block, reducing, blocking)
-                    : gainReductionAndDcBlocker<2, false>(state, block, reducing, blocking);
+        gainReductionAndDcBlockerFor<2>(mode, state, block, reducing, blocking);
     else
-        autoRelease ? gainReductionAndDcBlocker<1, true>(state, block, reducing, blocking)
-                    : gainReductionAndDcBlocker<1, false>(state, block, reducing, blocking);
+        gainReductionAndDcBlockerFor<1>(mode, state, block, reducing, blocking);
 }
 
 void SignalChain::publishPeaks()

@@ -48,6 +48,7 @@ struct SignalChainStretch
         // Whether the switch is anywhere other than fully off in this stretch.
         bool anyAutoGain = false;
         bool anyAutoRelease = false;
+        bool fullAutoRelease = false; // auto release fully on throughout the stretch
         bool anyTransformer = false;
         bool anySoftClipper = false;
 
