@@ -4,17 +4,6 @@
 #include <windows.h>
 #endif
 
-DeferredRepaintPump::DeferredRepaintPump()
-{
-    if (isNeeded())
-        startTimer(intervalMs);
-}
-
-DeferredRepaintPump::~DeferredRepaintPump()
-{
-    stopTimer();
-}
-
 bool DeferredRepaintPump::isNeeded()
 {
 #if JUCE_WINDOWS
@@ -30,6 +19,17 @@ bool DeferredRepaintPump::isNeeded()
 #endif
 }
 
+void DeferredRepaintPump::tick()
+{
+    if (!isNeeded())
+        return;
+    const auto now = juce::Time::getMillisecondCounter();
+    if (lastDispatchMs != 0 && now - lastDispatchMs < minimumIntervalMs)
+        return;
+    lastDispatchMs = now;
+    dispatchPendingRepaints();
+}
+
 void DeferredRepaintPump::dispatchPendingRepaints()
 {
     // Painting a window may run other messages, which may close windows: the windows are taken first and
@@ -43,9 +43,4 @@ void DeferredRepaintPump::dispatchPendingRepaints()
         if (window != nullptr)
             if (auto* peer = window->getPeer())
                 peer->performAnyPendingRepaintsNow();
-}
-
-void DeferredRepaintPump::timerCallback()
-{
-    dispatchPendingRepaints();
 }
