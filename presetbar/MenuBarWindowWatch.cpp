@@ -10,41 +10,58 @@
 namespace
 {
 #if JUCE_LINUX
-// True when the window or a window it lies in is a minimised top-level window (its window-manager state
-// is "iconic"): minimising unmaps it as hiding does.
-bool isInMinimisedWindow(::Display* display, ::Window window)
+// The window-manager state of a top-level window (ICCCM's WM_STATE: WithdrawnState, NormalState or
+// IconicState), or -1 for a window that has none.
+long windowManagerState(::Display* display, ::Window window)
 {
     auto* x = juce::X11Symbols::getInstance();
     const auto wmState = x->xInternAtom(display, "WM_STATE", True);
     if (wmState == None)
-        return false;
-    for (int depth = 0; depth < 32 && window != None; ++depth)
-    {
-        Atom type = None;
-        int format = 0;
-        unsigned long count = 0, remaining = 0;
-        unsigned char* data = nullptr;
-        if (x->xGetWindowProperty(display, window, wmState, 0, 1, False, wmState, &type, &format, &count, &remaining,
-                                  &data) == Success &&
-            data != nullptr)
-        {
-            const auto state = count > 0 && format == 32 ? *reinterpret_cast<long*>(data) : 0L;
-            x->xFree(data);
-            return state == IconicState;
-        }
-        if (data != nullptr)
-            x->xFree(data);
+        return -1;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    long state = -1;
+    if (x->xGetWindowProperty(display, window, wmState, 0, 1, False, wmState, &type, &format, &count, &remaining,
+                              &data) == Success &&
+        data != nullptr && count > 0 && format == 32)
+        state = *reinterpret_cast<long*>(data);
+    if (data != nullptr)
+        x->xFree(data);
+    return state;
+}
 
-        ::Window root = None, parent = None;
-        ::Window* children = nullptr;
-        unsigned int childCount = 0;
-        if (x->xQueryTree(display, window, &root, &parent, &children, &childCount) == 0)
+::Window parentOf(::Display* display, ::Window window)
+{
+    ::Window root = None, parent = None;
+    ::Window* children = nullptr;
+    unsigned int childCount = 0;
+    if (juce::X11Symbols::getInstance()->xQueryTree(display, window, &root, &parent, &children, &childCount) == 0)
+        return None;
+    if (children != nullptr)
+        juce::X11Symbols::getInstance()->xFree(children);
+    return parent == root ? None : parent;
+}
+
+// From the window up to its top-level window: hidden when a window on the way is unmapped, or when the
+// top-level window is withdrawn (its application hid it). A top-level window that is minimised, or that
+// the window manager keeps unmapped for a while (on another desktop), counts as shown.
+bool isShownOnX11(::Display* display, ::Window window)
+{
+    for (int depth = 0; depth < 64 && window != None; ++depth)
+    {
+        XWindowAttributes attributes{};
+        if (juce::X11Symbols::getInstance()->xGetWindowAttributes(display, window, &attributes) == 0)
             return false;
-        if (children != nullptr)
-            x->xFree(children);
-        if (parent == root)
-            return false;
-        window = parent;
+        const auto state = windowManagerState(display, window);
+        if (state == IconicState)
+            return true;
+        if (state >= 0)
+            return state == NormalState && attributes.map_state != IsUnmapped;
+        if (attributes.map_state != IsUnviewable)
+            return attributes.map_state == IsViewable;
+        window = parentOf(display, window);
     }
     return false;
 }
@@ -83,16 +100,8 @@ bool MenuBarWindowWatch::isShownBySystem(juce::ComponentPeer& peer)
     auto* system = juce::XWindowSystem::getInstanceWithoutCreating();
     if (system == nullptr || system->getDisplay() == nullptr)
         return true;
-    auto* display = system->getDisplay();
-    const auto window = reinterpret_cast<::Window>(peer.getNativeHandle());
     const juce::XWindowSystemUtilities::ScopedXLock lock;
-    XWindowAttributes attributes{};
-    if (juce::X11Symbols::getInstance()->xGetWindowAttributes(display, window, &attributes) == 0)
-        return false;
-    if (attributes.map_state == IsViewable)
-        return true;
-    // Mapped in an unmapped window: hidden, unless that window is only minimised.
-    return attributes.map_state == IsUnviewable && isInMinimisedWindow(display, window);
+    return isShownOnX11(system->getDisplay(), reinterpret_cast<::Window>(peer.getNativeHandle()));
 #else
     juce::ignoreUnused(peer);
     return true;

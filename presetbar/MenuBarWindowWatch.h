@@ -8,7 +8,8 @@
 // in is hidden, the bar is taken off its window, or the system hides the window. A host may hide the
 // window it holds the editor's window in (closing the plug-in's window with its title bar) without the
 // framework being told: check() looks at the system's window as well, and the bar calls it on its timer.
-// A window that is minimised counts as shown.
+// A window that is minimised, or that the window manager keeps off the screen for a while (on another
+// desktop), counts as shown.
 class MenuBarWindowWatch : private juce::ComponentMovementWatcher
 {
 public:

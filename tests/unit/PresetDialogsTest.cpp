@@ -462,8 +462,8 @@ TEST(PresetDialogFailures, SuggestedAndUniqueNames)
 // A dialog belongs to the editor's window. The editor is held in a host's window as a VST3 host holds it
 // (a window of the editor's own inside the host's); a dialog goes as cancelled, saving nothing, when the
 // host hides its window (the user closes the plug-in's window with its title bar: the framework is not
-// told), when the editor is hidden, or when the editor is taken off its window. While the window is shown
-// the dialog stays.
+// told), when the editor is hidden, or when the editor is taken off its window. While the window is shown,
+// and while the host's window is minimised, the dialog stays.
 TEST(PresetDialogsOfAnEditor, GoWhenTheEditorsWindowIsClosedOrHidden)
 {
     if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
@@ -511,6 +511,11 @@ TEST(PresetDialogsOfAnEditor, GoWhenTheEditorsWindowIsClosedOrHidden)
         dialog->getTextEditor("presetName")->setText("Kept");
         pumpFor(400); // three ticks of the bar's timer
         ASSERT_NE(dialog, nullptr) << c.what << ": the dialog stays while the window is shown";
+        host.getPeer()->setMinimised(true);
+        pumpFor(400);
+        ASSERT_NE(dialog, nullptr) << c.what << ": the dialog stays while the host's window is minimised";
+        host.getPeer()->setMinimised(false);
+        pumpFor(300);
 
         c.close(host, editor);
         EXPECT_TRUE(pumpUntil([&dialog] { return dialog == nullptr; }, 2000)) << c.what;
