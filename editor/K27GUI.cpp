@@ -683,4 +683,6 @@ void K27GUI::timerCallback()
         shownLook = look;
         repaint();
     }
+    // Under Wine what this tick and anything else asked to repaint reaches the screen only through this.
+    repaintPump->tick();
 }

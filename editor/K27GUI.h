@@ -4,6 +4,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "editor/CachedPicture.h"
+#include "editor/DeferredRepaintPump.h"
 #include "editor/ImagePowerButton.h"
 #include "editor/ImageTextButton.h"
 #include "editor/KnobFacts.h"
@@ -148,6 +149,9 @@ private:
         autoReleaseSwitch{"Button"}, transformerSwitch{"Button"}, softClipperSwitch{"Button"};
 
     CachedPicture panelPicture{true};
+    // Gets the repaints of every window of the editor (the panel's, the preset bar's menus and dialogs) onto
+    // the screen where the system would hold them back (under Wine).
+    juce::SharedResourcePointer<DeferredRepaintPump> repaintPump;
     int shownLook = 0; // the look the whole panel was last repainted for
 
     // The knobs in knob order, the character buttons from Clean to Hot, and the switches in the order

@@ -239,6 +239,10 @@ void MenuBar::timerCallback()
 {
     updatePresetButtonText();
     updateUndoRedoButtons();
+    // The system's window is looked at while a dialog is open: a host may hide it without telling.
+    forgetClosedDialogs();
+    if (!openDialogs.isEmpty())
+        windowWatch.check();
 }
 
 //==============================================================================
@@ -646,7 +650,8 @@ void MenuBar::showConfirmation(const juce::String& title, const juce::String& me
 void MenuBar::openModal(juce::AlertWindow* dialog, juce::ModalComponentManager::Callback* callback,
                         bool deleteWhenDismissed)
 {
-    openDialogs.removeIf([](const juce::Component::SafePointer<juce::AlertWindow>& d) { return d == nullptr; });
+    forgetClosedDialogs();
+    windowWatch.check(); // whether the window is shown as the dialog opens
     openDialogs.add(dialog);
 
     putNameFieldFirst(*dialog);
@@ -657,6 +662,11 @@ void MenuBar::openModal(juce::AlertWindow* dialog, juce::ModalComponentManager::
     // field (first in focus order) as soon as the window manager activates it.
     if (auto* field = dialog->getTextEditor(nameFieldId))
         field->grabKeyboardFocus();
+}
+
+void MenuBar::forgetClosedDialogs()
+{
+    openDialogs.removeIf([](const juce::Component::SafePointer<juce::AlertWindow>& d) { return d == nullptr; });
 }
 
 // A dialog left open would stay on screen in the stock look (its look-and-feel goes with the bar) and

@@ -6,6 +6,7 @@
 #include "presetbar/GuiScaleSettings.h"
 #include "presetbar/IconButton.h"
 #include "presetbar/MenuBarLookAndFeel.h"
+#include "presetbar/MenuBarWindowWatch.h"
 #include "presetbar/PresetMenuIds.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -144,9 +145,12 @@ private:
     void openModal(juce::AlertWindow* dialog, juce::ModalComponentManager::Callback* callback,
                    bool deleteWhenDismissed);
     void closeOpenDialogs();
+    void forgetClosedDialogs();
     void globalFocusChanged(juce::Component* focusedComponent) override;
 
     juce::Array<juce::Component::SafePointer<juce::AlertWindow>> openDialogs;
+    // A dialog belongs to the editor's window: it goes (as cancelled) when that window is closed or hidden.
+    MenuBarWindowWatch windowWatch{*this, [this] { closeOpenDialogs(); }};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(MenuBar)
 };

@@ -9,12 +9,16 @@
 // of handling one expose against that of an empty window of the same size; then what each part of the
 // editor costs of that paint.
 //
-// Needs an X display: xvfb-run -a -s "-screen 0 1920x1080x24" build/test/tools/k27_editor_bench
+// On Linux it needs an X display: xvfb-run -a -s "-screen 0 1920x1080x24" build/test/tools/k27_editor_bench
+// The Windows build's runs under Wine (tools/wine-run.sh <prefix> k27_editor_bench.exe, on a display with a
+// window manager); there the whole window is exposed through the system's invalidation of the window.
 // With "--snapshots FOLDER" it writes pictures of the settled editor at both sizes instead; with
 // "--exposes" it measures only the exposes. The default size follows the display size stored in the
 // settings: run it with HOME set to an empty folder.
 
+#if defined(__linux__)
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+#endif
 #include "editor/K27CompressorAudioProcessorEditor.h"
 #include "engine/K27CompressorAudioProcessor.h"
 #include "tests/support/X11ErrorTolerance.h"
@@ -36,6 +40,10 @@
 #include <typeinfo>
 #include <vector>
 
+#if JUCE_WINDOWS
+#include <windows.h>
+#endif
+
 namespace juce
 {
 bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
@@ -50,6 +58,7 @@ constexpr double measureSeconds = 6.0;
 constexpr int fullPaintRuns = 40;
 constexpr double twoPi = 6.283185307179586;
 
+using BenchmarkClock::processCpuSeconds;
 using BenchmarkClock::threadCpuSeconds;
 using BenchmarkClock::wallSeconds;
 
@@ -185,6 +194,7 @@ public:
 
 struct LoopFigures
 {
+    double processCpuPercent; // every thread of the process
     double messageCpuPercent;
     double paintsPerSecond;
     double megapixelsPerSecond;
@@ -194,14 +204,16 @@ LoopFigures measureLoop(PaintCounter* counter)
 {
     const auto paintsBefore = counter != nullptr ? counter->paints : 0;
     const auto pixelsBefore = counter != nullptr ? counter->pixels : 0.0;
+    const auto processBefore = processCpuSeconds();
     const auto cpuBefore = threadCpuSeconds();
     const auto wallBefore = wallSeconds();
     runMessageLoop(measureSeconds);
     const auto wall = wallSeconds() - wallBefore;
     const auto cpu = threadCpuSeconds() - cpuBefore;
+    const auto process = (processCpuSeconds() - processBefore) / wall * 100.0;
     if (counter == nullptr)
-        return {cpu / wall * 100.0, 0.0, 0.0};
-    return {cpu / wall * 100.0, static_cast<double>(counter->paints - paintsBefore) / wall,
+        return {process, cpu / wall * 100.0, 0.0, 0.0};
+    return {process, cpu / wall * 100.0, static_cast<double>(counter->paints - paintsBefore) / wall,
             (counter->pixels - pixelsBefore) / wall / 1e6};
 }
 
@@ -255,8 +267,8 @@ struct SizeCase
 
 void printLoop(const char* what, const LoopFigures& f)
 {
-    std::printf("  %-22s message thread %5.1f %% CPU, %6.1f paints/s, %6.2f Mpixel/s painted\n", what,
-                f.messageCpuPercent, f.paintsPerSecond, f.megapixelsPerSecond);
+    std::printf("  %-22s message thread %5.1f %% CPU (process %5.1f %%), %6.1f paints/s, %6.2f Mpixel/s painted\n",
+                what, f.messageCpuPercent, f.processCpuPercent, f.paintsPerSecond, f.megapixelsPerSecond);
 }
 
 void runCase(K27CompressorAudioProcessor& processor, AudioFeeder& feeder, const SizeCase& sizeCase,
@@ -330,9 +342,14 @@ public:
     void paint(juce::Graphics& g) override { g.fillAll(juce::Colours::black); }
 };
 
-// Asks the X server to expose the whole window, as it does when a window manager uncovers it.
+// Asks the X server to expose the whole window, as it does when a window manager uncovers it (on Windows,
+// the system invalidates the whole window).
 void exposeWholeWindow(juce::Component& content)
 {
+#if JUCE_WINDOWS
+    if (auto* peer = content.getPeer())
+        InvalidateRect(static_cast<HWND>(peer->getNativeHandle()), nullptr, FALSE);
+#else
     auto* system = juce::XWindowSystem::getInstanceWithoutCreating();
     auto* peer = content.getPeer();
     if (system == nullptr || peer == nullptr)
@@ -342,6 +359,7 @@ void exposeWholeWindow(juce::Component& content)
     juce::XWindowSystemUtilities::ScopedXLock lock;
     x->xClearArea(system->getDisplay(), window, 0, 0, 0, 0, True);
     x->xFlush(system->getDisplay());
+#endif
 }
 
 // The message-thread time of one expose of the whole window: from the request until the window has
@@ -526,7 +544,11 @@ int main(int argc, char** argv)
                 "paints\n",
                 measureSeconds, blockSize, sampleRate, fullPaintRuns);
 
-    // What the message thread does with audio running and no editor open (the parameter tree's timer).
+    // What the process does idle and the message thread with audio running, with no editor open (the
+    // parameter tree's timer).
+    const auto idle = measureLoop(nullptr);
+    std::printf("no editor, idle: message thread %.1f %% CPU (process %.1f %%)\n", idle.messageCpuPercent,
+                idle.processCpuPercent);
     feeder.start();
     runMessageLoop(settleSeconds);
     const auto baseline = measureLoop(nullptr);

@@ -1,6 +1,7 @@
 #include "engine/K27CompressorAudioProcessor.h"
 #include "presetbar/MenuBar.h"
 #include "support/BarOnRealProcessor.h"
+#include "support/EditorTestSupport.h"
 #include "support/PresetBarTestSupport.h"
 #include "support/StateTestSupport.h"
 #include "support/TempHome.h"
@@ -456,4 +457,73 @@ TEST(PresetDialogFailures, SuggestedAndUniqueNames)
     EXPECT_EQ(bar.makeUniquePresetName("Pad"), "Pad_New");
     EXPECT_TRUE(bar.userPresetExists(" pad9999 "));
     EXPECT_FALSE(bar.userPresetExists("Pad10000"));
+}
+
+// A dialog belongs to the editor's window. The editor is held in a host's window as a VST3 host holds it
+// (a window of the editor's own inside the host's); a dialog goes as cancelled, saving nothing, when the
+// host hides its window (the user closes the plug-in's window with its title bar: the framework is not
+// told), when the editor is hidden, or when the editor is taken off its window. While the window is shown,
+// and while the host's window is minimised, the dialog stays.
+TEST(PresetDialogsOfAnEditor, GoWhenTheEditorsWindowIsClosedOrHidden)
+{
+    if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+        GTEST_SKIP() << "needs a display (run under xvfb-run)";
+    tolerateXErrors();
+    TempHome home;
+    K27CompressorAudioProcessor processor;
+
+    struct HostWindow : juce::Component
+    {
+        HostWindow()
+        {
+            setBounds(60, 60, 1000, 640);
+            addToDesktop(juce::ComponentPeer::windowAppearsOnTaskbar);
+            setVisible(true);
+        }
+        ~HostWindow() override { removeFromDesktop(); }
+        void paint(juce::Graphics& g) override { g.fillAll(juce::Colours::black); }
+    };
+    struct Case
+    {
+        const char* what;
+        std::function<void(HostWindow&, juce::Component&)> close;
+    };
+    const Case cases[] = {
+        {"the host hides its window", [](HostWindow& host, juce::Component&) { host.setVisible(false); }},
+        {"the editor is hidden", [](HostWindow&, juce::Component& editor) { editor.setVisible(false); }},
+        {"the editor is taken off its window",
+         [](HostWindow&, juce::Component& editor) { editor.removeFromDesktop(); }},
+    };
+
+    for (const auto& c : cases)
+    {
+        HostWindow host;
+        K27CompressorAudioProcessorEditor editor(processor, [](juce::Rectangle<int>)
+                                                 { return juce::Rectangle<int>(0, 0, 1920, 1080); });
+        editor.setTopLeftPosition(0, 0);
+        editor.addToDesktop(0, host.getPeer()->getNativeHandle());
+        editor.setVisible(true);
+        pumpFor(300);
+
+        K27EditorTestAccess::menuBar(editor).showSaveDialog();
+        juce::Component::SafePointer<juce::AlertWindow> dialog(waitForAlert());
+        ASSERT_NE(dialog, nullptr) << c.what;
+        dialog->getTextEditor("presetName")->setText("Kept");
+        pumpFor(400); // three ticks of the bar's timer
+        ASSERT_NE(dialog, nullptr) << c.what << ": the dialog stays while the window is shown";
+        host.getPeer()->setMinimised(true);
+        pumpFor(400);
+        ASSERT_NE(dialog, nullptr) << c.what << ": the dialog stays while the host's window is minimised";
+        host.getPeer()->setMinimised(false);
+        pumpFor(300);
+
+        c.close(host, editor);
+        EXPECT_TRUE(pumpUntil([&dialog] { return dialog == nullptr; }, 2000)) << c.what;
+        handlePendingMessages();
+        EXPECT_EQ(currentAlert(), nullptr) << c.what;
+        EXPECT_TRUE(processor.getUserPresetNames().isEmpty()) << c.what;
+        closeAllAlerts();
+        if (editor.isOnDesktop())
+            editor.removeFromDesktop();
+    }
 }
