@@ -3,6 +3,7 @@
 
 #if !JUCE_WINDOWS
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -87,6 +88,54 @@ bool SafeFileOps::moveNoReplace(const juce::File& source, const juce::File& targ
 void SafeFileOps::remove(const juce::File& file)
 {
     ::unlink(file.getFullPathName().toRawUTF8());
+}
+
+bool SafeFileOps::readRegularFile(const juce::File& file, size_t maxBytes, juce::MemoryBlock& data)
+{
+    if (file == juce::File())
+        return false;
+
+    // O_NONBLOCK: opening a pipe returns at once instead of waiting for a writer. O_NOFOLLOW: a link
+    // in the last name part is refused, so nothing but what sits in the folder itself is opened.
+    const int fd =
+        ::open(file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return false;
+
+    struct stat info;
+    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= 0 &&
+              static_cast<unsigned long long>(info.st_size) <= maxBytes;
+
+    // One byte more than the limit shows a file that grew since, whatever its size said.
+    juce::MemoryBlock content;
+    size_t total = 0;
+    if (ok)
+        content.setSize(static_cast<size_t>(info.st_size) + 1, false);
+    while (ok)
+    {
+        if (total == content.getSize())
+        {
+            if (total > maxBytes)
+                break;
+            content.setSize(std::min(maxBytes + 1, 2 * total + 1), false);
+        }
+        const auto got = ::read(fd, static_cast<char*>(content.getData()) + total, content.getSize() - total);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+        {
+            ok = got == 0;
+            break;
+        }
+        total += static_cast<size_t>(got);
+    }
+    ::close(fd);
+
+    if (!ok || total > maxBytes)
+        return false;
+    content.setSize(total);
+    data.swapWith(content);
+    return true;
 }
 
 bool SafeFileOps::isRegularFile(const juce::File& file)
