@@ -13,9 +13,10 @@
 class PresetFileReader
 {
 public:
-    // The same limit as for the text of a host state chunk, so that a state the engine accepted
-    // from the host fits into a preset file.
-    static constexpr size_t maxFileBytes = 1u << 20;
+    // A preset file the store writes holds about 1 KB (the 18 values and the preset's record, its
+    // name at most 251 characters); the limit leaves room for files edited by hand or written by a
+    // later version, and keeps the worst text within it cheap to refuse or read.
+    static constexpr size_t maxFileBytes = 64u << 10;
 
     // True and the file's tree in result, or false with result untouched.
     static bool read(const juce::File& file, juce::ValueTree& result);
