@@ -360,9 +360,9 @@ std::vector<Reproduction> reproductions()
 {
     constexpr size_t mebibyte = 1u << 20;
     std::vector<Reproduction> list;
-    takeFreshNames();
     for (const auto& family : families(stateRoot))
     {
+        takeFreshNames();
         if (std::strcmp(family.what, "distinct attribute names, descending") == 0)
             list.push_back({"chunk", "distinct_attribute_names_1MiB",
                             chunkBytes(family.make(countFitting(family, mebibyte - 9)))});
