@@ -52,6 +52,33 @@ bool writeAll(HANDLE handle, const char* data, size_t numBytes)
     }
     return true;
 }
+
+// Reads from the handle to its end into content, room for the expected size made at first. False on a
+// read error or once more than maxBytes came (one byte more than the limit shows a file that grew
+// since, whatever its size said).
+bool readToEnd(HANDLE handle, size_t expected, size_t maxBytes, juce::MemoryBlock& content)
+{
+    content.setSize(std::min(expected, maxBytes) + 1, false);
+    size_t total = 0;
+    for (;;)
+    {
+        if (total == content.getSize())
+        {
+            if (total > maxBytes)
+                return false;
+            content.setSize(std::min(maxBytes + 1, 2 * total + 1), false);
+        }
+        const auto chunk = static_cast<DWORD>(std::min<size_t>(content.getSize() - total, 1u << 30));
+        DWORD got = 0;
+        if (!::ReadFile(handle, static_cast<char*>(content.getData()) + total, chunk, &got, nullptr))
+            return false;
+        if (got == 0)
+            break;
+        total += got;
+    }
+    content.setSize(total);
+    return true;
+}
 } // namespace
 
 bool SafeFileOps::canHold(const juce::File& file)
@@ -119,28 +146,9 @@ bool SafeFileOps::readRegularFile(const juce::File& file, size_t maxBytes, juce:
     if (size > maxBytes)
         return false;
 
-    // One byte more than the limit shows a file that grew since, whatever its size said.
-    juce::MemoryBlock content(static_cast<size_t>(size) + 1, false);
-    size_t total = 0;
-    for (;;)
-    {
-        if (total == content.getSize())
-        {
-            if (total > maxBytes)
-                return false;
-            content.setSize(std::min(maxBytes + 1, 2 * total + 1), false);
-        }
-        const auto chunk = static_cast<DWORD>(std::min<size_t>(content.getSize() - total, 1u << 30));
-        DWORD got = 0;
-        if (!::ReadFile(in.handle, static_cast<char*>(content.getData()) + total, chunk, &got, nullptr))
-            return false;
-        if (got == 0)
-            break;
-        total += got;
-    }
-    if (total > maxBytes)
+    juce::MemoryBlock content;
+    if (!readToEnd(in.handle, static_cast<size_t>(size), maxBytes, content))
         return false;
-    content.setSize(total);
     data.swapWith(content);
     return true;
 }
