@@ -151,6 +151,38 @@ std::vector<Family> families(const Bytes& root)
                         return text + close;
                     },
                     static_cast<size_t>(XmlShapeCheck::maxElements - 1)});
+    list.push_back({"parameter entries, all 18 over and over", open.size() + 1 + close.size(),
+                    [](size_t) { return 41; },
+                    [=](size_t n)
+                    {
+                        static const char* const ids[] = {"power",
+                                                          "input",
+                                                          "threshold",
+                                                          "ratio",
+                                                          "attack",
+                                                          "release",
+                                                          "mix",
+                                                          "output",
+                                                          "tubeDrive",
+                                                          "tubeCharacter",
+                                                          "sidechainOn",
+                                                          "autoGain",
+                                                          "externalSidechain",
+                                                          "stereoLink",
+                                                          "sidechainHPF",
+                                                          "autoRelease",
+                                                          "transformer",
+                                                          "softClipper"};
+                        Bytes text = open + ">";
+                        for (size_t i = 0; i < n; ++i)
+                        {
+                            char entry[64];
+                            std::snprintf(entry, sizeof entry, "<PARAM id=\"%s\" value=\"%zu\"/>", ids[i % 18], i % 10);
+                            text += entry;
+                        }
+                        return text + close;
+                    },
+                    static_cast<size_t>(XmlShapeCheck::maxElements - 1)});
     list.push_back({"empty elements of one name", open.size() + 1 + close.size(), [](size_t) { return 4; },
                     [=](size_t n)
                     {

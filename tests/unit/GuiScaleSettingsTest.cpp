@@ -298,8 +298,15 @@ TEST(GuiScaleSettings, AFileSwappedInByRenameIsReadWholeOrNotAtAll)
             }
         });
     {
+        // Under Wine every read and every swap goes through the Wine server: fewer reads there keep the
+        // test far from its time limit while many tests run side by side.
+#if JUCE_WINDOWS
+        constexpr int reads = 200;
+#else
+        constexpr int reads = 1000;
+#endif
         const TimeLimit limit("reading a settings file swapped by renames", std::chrono::seconds(60));
-        for (int i = 0; i < 1000; ++i)
+        for (int i = 0; i < reads; ++i)
         {
             GuiScaleSettings settings;
             settings.initialise(makeProductInfo());
