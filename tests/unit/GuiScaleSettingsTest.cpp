@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 
@@ -295,11 +296,16 @@ TEST(GuiScaleSettings, AFileSwappedInByRenameIsReadWholeOrNotAtAll)
             {
                 const auto& text = i % 2 == 0 ? damaged : good;
                 SafeFileOps::writeReplacing(settingsFile(home), text.data(), text.size());
+#if JUCE_WINDOWS
+                // A pause after each swap, so that the swaps do not crowd the Wine server that the tests
+                // running side by side share.
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+#endif
             }
         });
     {
         // Under Wine every read and every swap goes through the Wine server: fewer reads there keep the
-        // test far from its time limit while many tests run side by side.
+        // test short while many tests run side by side.
 #if JUCE_WINDOWS
         constexpr int reads = 200;
 #else
