@@ -2,112 +2,151 @@
 
 #include "engine/presets/PerUserDataFolder.h"
 #include "engine/presets/PresetFileReader.h"
+#include "engine/presets/SafeFileOps.h"
 
 namespace
 {
-// What the framework writes: the root "PROPERTIES" holding "VALUE" entries without children. The
-// framework matches these names ignoring case, and asserts on any other spelling.
+// The framework's names in its settings files.
+const char* const rootTag = "PROPERTIES";
+const char* const entryTag = "VALUE";
+const char* const nameAttribute = "name";
+const char* const valueAttribute = "val";
+
+// What the framework writes: the root holding entries without children. The framework matches these
+// names ignoring case, and asserts on any other spelling: a file that spells them otherwise was not
+// written by it, and is taken as damaged.
 bool hasSettingsShape(const juce::ValueTree& tree)
 {
-    if (tree.getType().toString() != "PROPERTIES")
+    if (tree.getType().toString() != rootTag)
         return false;
     for (const auto& entry : tree)
-        if (entry.getType().toString() != "VALUE" || entry.getNumChildren() != 0)
+        if (entry.getType().toString() != entryTag || entry.getNumChildren() != 0)
             return false;
     return true;
+}
+
+bool isKeptKey(const juce::String& name)
+{
+    return name == GuiScaleSettings::autoSaveKey || name == GuiScaleSettings::defaultPresetKey;
+}
+
+// Sets a key's text, keeping its place, or adds the key at the end (as the framework's property set).
+void setEntry(std::vector<std::pair<juce::String, juce::String>>& entries, const juce::String& key,
+              const juce::String& value)
+{
+    for (auto& entry : entries)
+    {
+        if (entry.first == key)
+        {
+            entry.second = value;
+            return;
+        }
+    }
+    entries.emplace_back(key, value);
 }
 } // namespace
 
 void GuiScaleSettings::initialise(const ProductInfo& info)
 {
     productInfo = info;
-    setStorage();
+    held.clear();
+    read = false;
     initialised = true;
 }
 
-void GuiScaleSettings::setStorage()
+juce::File GuiScaleSettings::getSettingsFile() const
 {
+    if (!initialised)
+        return {};
+    const auto folder = PerUserDataFolder::get(productInfo);
+    if (folder == juce::File())
+        return {};
+
+    // The file the framework's settings class keeps for these options: beside the "Presets" folder,
+    // as an absolute folder name is used as it stands.
     juce::PropertiesFile::Options options;
     options.applicationName = productInfo.productName;
     options.filenameSuffix = ".settings";
-    // The same per-user folder as the presets. An absolute folder name is used as it stands, so the
-    // file sits beside the "Presets" folder rather than wherever the framework would put a relative one.
-    options.folderName = PerUserDataFolder::get(productInfo).getFullPathName();
-    properties.setStorageParameters(options);
+    options.folderName = folder.getFullPathName();
+    return options.getDefaultFile();
 }
 
-juce::PropertiesFile* GuiScaleSettings::getSettingsFile() const
+// The file's keys, read on first use. An entry without a name is skipped, and of two entries of one
+// name the later one counts, as the framework reads them.
+const GuiScaleSettings::Entries& GuiScaleSettings::entries() const
 {
-    if (!initialised || PerUserDataFolder::get(productInfo) == juce::File())
-        return nullptr;
-    if (!opened)
-    {
-        if (!isSafeToOpen())
-            return nullptr;
-        opened = true;
-    }
-    return properties.getUserSettings();
-}
+    if (read)
+        return held;
+    read = true;
+    held.clear();
 
-juce::PropertiesFile* GuiScaleSettings::getWritableSettingsFile()
-{
-    if (auto* file = getSettingsFile())
-        return file;
-    if (!initialised || PerUserDataFolder::get(productInfo) == juce::File() || !settingsFileLocation().deleteFile())
-        return nullptr;
-    return getSettingsFile();
-}
-
-// Where the framework keeps the file for these options (the same file for this user and, with an
-// absolute folder, for all users).
-juce::File GuiScaleSettings::settingsFileLocation() const
-{
-    return properties.getStorageParameters().getDefaultFile();
-}
-
-// No file yet, or one that the preset files' reader takes (well-formed plain XML of bounded size in a
-// regular file) in the shape of a settings file. The framework's own reader sees nothing else.
-bool GuiScaleSettings::isSafeToOpen() const
-{
-    const auto file = settingsFileLocation();
+    const auto file = getSettingsFile();
     juce::ValueTree tree;
-    return !file.exists() || (PresetFileReader::read(file, tree) && hasSettingsShape(tree));
+    if (file == juce::File() || !PresetFileReader::read(file, maxFileBytes, tree) || !hasSettingsShape(tree))
+        return held;
+
+    for (const auto& entry : tree)
+    {
+        const auto name = entry.getProperty(nameAttribute).toString();
+        if (isKeptKey(name))
+            setEntry(held, name, entry.getProperty(valueAttribute).toString());
+    }
+    return held;
+}
+
+const juce::String* GuiScaleSettings::find(const char* key) const
+{
+    for (const auto& entry : entries())
+        if (entry.first == key)
+            return &entry.second;
+    return nullptr;
+}
+
+// Holds the key's new text and writes the whole file again in the framework's form; a text the key
+// holds already writes nothing.
+bool GuiScaleSettings::store(const char* key, const juce::String& value)
+{
+    const auto file = getSettingsFile();
+    if (file == juce::File())
+        return false;
+
+    if (const auto* present = find(key); present != nullptr && *present == value)
+        return true;
+    setEntry(held, key, value);
+
+    juce::XmlElement root(rootTag);
+    for (const auto& [name, text] : held)
+    {
+        auto* entry = root.createNewChildElement(entryTag);
+        entry->setAttribute(nameAttribute, name);
+        entry->setAttribute(valueAttribute, text);
+    }
+    const auto content = root.toString();
+    return file.getParentDirectory().createDirectory() &&
+           SafeFileOps::writeReplacing(file, content.toRawUTF8(), content.getNumBytesAsUTF8());
 }
 
 bool GuiScaleSettings::isGuiScaleAutoSaveEnabled() const
 {
-    if (auto* file = getSettingsFile())
-        return file->getBoolValue(autoSaveKey, false);
-    return false;
+    // A number, as the framework reads a flag: "2" is on, "yes" is off.
+    const auto* text = find(autoSaveKey);
+    return text != nullptr && text->getIntValue() != 0;
 }
 
 bool GuiScaleSettings::setGuiScaleAutoSaveEnabled(bool enabled)
 {
-    auto* file = getWritableSettingsFile();
-    if (file == nullptr)
-        return false;
-    file->setValue(autoSaveKey, juce::var(enabled));
-    file->saveIfNeeded();
-    return true;
+    return store(autoSaveKey, juce::var(enabled).toString());
 }
 
 juce::String GuiScaleSettings::getDefaultGuiScalePreset(const juce::String& fallback) const
 {
-    const auto validFallback = validateScaleText(fallback);
-    auto* file = getSettingsFile();
-    if (file == nullptr)
-        return validFallback;
-    return validateScaleText(file->getValue(defaultPresetKey, validFallback));
+    const auto* text = find(defaultPresetKey);
+    return validateScaleText(text != nullptr ? *text : fallback);
 }
 
 bool GuiScaleSettings::setDefaultGuiScalePreset(const juce::String& text)
 {
-    auto* file = getWritableSettingsFile();
-    if (file == nullptr)
-        return false;
-    file->setValue(defaultPresetKey, validateScaleText(text));
-    file->saveIfNeeded();
-    return true;
+    return store(defaultPresetKey, validateScaleText(text));
 }
 
 juce::String GuiScaleSettings::validateScaleText(const juce::String& text)

@@ -4,20 +4,27 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <cstddef>
+#include <utility>
+#include <vector>
+
 // The preset bar's small per-user settings file: whether a chosen display size becomes the default
 // ("Make Default") and which size that default is. Every operation is inert until initialise.
+//
+// The file keeps the framework's settings-file format (the root "PROPERTIES" holding one "VALUE" entry
+// per key), but it is read here, once, on first use: one open handle, bounded in size, whose bytes
+// are checked and parsed like a preset file's (PresetFileReader). Only the two keys below are kept; a
+// missing, damaged or oversized file reads as no setting. A write replaces the whole file atomically
+// with the keys held, in the form the framework writes.
 class GuiScaleSettings
 {
 public:
     GuiScaleSettings() = default;
 
     void initialise(const ProductInfo& info);
-    void setStorage();
 
-    // Null while not initialised, when there is no per-user folder to keep the file in, or while the
-    // file there is damaged: the framework's reader could hang or crash on it, so it is opened only
-    // after the same checks as a preset file, and a damaged file reads as no setting at all.
-    juce::PropertiesFile* getSettingsFile() const;
+    // Where the file is kept, or no file while not initialised or when there is no per-user folder.
+    juce::File getSettingsFile() const;
 
     bool isGuiScaleAutoSaveEnabled() const;
     bool setGuiScaleAutoSaveEnabled(bool enabled);
@@ -31,17 +38,22 @@ public:
     static constexpr const char* autoSaveKey = "guiScaleAutoSaveEnabled";
     static constexpr const char* defaultPresetKey = "defaultGuiScalePreset";
 
+    // The file this class writes holds about 150 bytes; anything over the limit is no settings file.
+    static constexpr size_t maxFileBytes = 16u << 10;
+
 private:
-    juce::File settingsFileLocation() const;
-    bool isSafeToOpen() const;
-    // The settings file for a write: a damaged file holds no setting, and the stored one replaces it.
-    juce::PropertiesFile* getWritableSettingsFile();
+    using Entries = std::vector<std::pair<juce::String, juce::String>>;
+
+    // The stored text of a key, or null when the file holds none.
+    const juce::String* find(const char* key) const;
+    const Entries& entries() const;
+    bool store(const char* key, const juce::String& value);
 
     ProductInfo productInfo;
-    // Opens its files on first use, reads included.
-    mutable juce::ApplicationProperties properties;
     bool initialised = false;
-    mutable bool opened = false;
+    // The keys as the file held them when first read, in the file's order, and any stored since.
+    mutable Entries held;
+    mutable bool read = false;
 
     JUCE_DECLARE_NON_COPYABLE(GuiScaleSettings)
 };

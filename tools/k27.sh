@@ -95,12 +95,16 @@ build_fuzz_targets() {
 
 # Each target for the given seconds, from its seeds and regression inputs into a corpus of its own
 # (build/fuzz/corpus/<name>); new crashes, hangs and their inputs land in build/fuzz/findings/<name>.
+# The longest input of each is a little over its reader's size limit (engine/state/StateChunkReader.h,
+# engine/presets/PresetFileReader.h, presetbar/GuiScaleSettings.h), so that both sides of it are reached.
+declare -A fuzz_max_len=([state_chunk]=65600 [preset_file]=65600 [settings_file]=16448)
 run_fuzz_targets() { # seconds
     local name
     for name in state_chunk preset_file settings_file; do
         mkdir -p "$root/build/fuzz/corpus/$name" "$root/build/fuzz/findings/$name"
         (cd "$root/build/fuzz/findings/$name" &&
-            "$root/build/fuzz/tests/fuzz/k27_fuzz_$name" -dict="$root/tests/fuzz/xml.dict" -max_len=8192 \
+            "$root/build/fuzz/tests/fuzz/k27_fuzz_$name" -dict="$root/tests/fuzz/xml.dict" \
+                -max_len="${fuzz_max_len[$name]}" \
                 -timeout=10 -max_total_time="$1" -jobs=2 -workers=2 -print_final_stats=1 \
                 "$root/build/fuzz/corpus/$name" "$root/tests/fuzz/corpus/$name" "$root/tests/fuzz/regressions/$name")
     done

@@ -2,14 +2,20 @@
 #include "engine/presets/SafeFileOps.h"
 #include "engine/state/XmlShapeCheck.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
 
 bool PresetFileReader::read(const juce::File& file, juce::ValueTree& result)
 {
+    return read(file, maxFileBytes, result);
+}
+
+bool PresetFileReader::read(const juce::File& file, size_t maxBytes, juce::ValueTree& result)
+{
     juce::MemoryBlock data;
-    return SafeFileOps::isRegularFile(file) && readBounded(file, data) &&
+    return SafeFileOps::readRegularFile(file, std::min(maxBytes, maxFileBytes), data) &&
            readBytes(data.getData(), data.getSize(), result);
 }
 
@@ -17,29 +23,6 @@ bool PresetFileReader::isReadable(const void* data, size_t numBytes)
 {
     juce::ValueTree tree;
     return readBytes(data, numBytes, tree);
-}
-
-bool PresetFileReader::readBounded(const juce::File& file, juce::MemoryBlock& data)
-{
-    juce::FileInputStream in(file);
-    if (!in.openedOk())
-        return false;
-
-    // One byte more than the limit shows whether the file is too large, whatever its size claims.
-    data.setSize(maxFileBytes + 1, false);
-    size_t total = 0;
-    while (total < data.getSize())
-    {
-        const int got = in.read(static_cast<char*>(data.getData()) + total, static_cast<int>(data.getSize() - total));
-        if (got <= 0)
-            break;
-        total += static_cast<size_t>(got);
-    }
-    if (in.getStatus().failed() || total > maxFileBytes)
-        return false;
-
-    data.setSize(total);
-    return true;
 }
 
 namespace

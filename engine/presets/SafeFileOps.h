@@ -20,6 +20,13 @@ public:
     // True for a regular file only: a folder, a pipe or a device never counts.
     static bool isRegularFile(const juce::File& file);
 
+    // Reads a whole regular file of at most maxBytes into data, through one open handle: the file is
+    // opened without blocking and without following a link in its last name part, then the opened
+    // handle itself is checked (a regular file on a disk, no larger than maxBytes) and read to its end.
+    // A folder, a pipe, a device, a link or a larger file, even one put in the file's place a moment
+    // before, is refused at once. False, with data untouched, on any refusal or failure.
+    static bool readRegularFile(const juce::File& file, size_t maxBytes, juce::MemoryBlock& data);
+
     // Prefix and suffix of the temporary files writeReplacing creates.
     static constexpr const char* temporaryPrefix = ".k27-";
     static constexpr const char* temporarySuffix = ".tmp";

@@ -3,6 +3,7 @@
 
 #if !JUCE_WINDOWS
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -28,6 +29,44 @@ bool writeAll(int fd, const char* data, size_t numBytes)
         data += written;
         numBytes -= static_cast<size_t>(written);
     }
+    return true;
+}
+
+// A file descriptor that closes itself.
+struct ScopedDescriptor
+{
+    ~ScopedDescriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+
+    int fd;
+};
+
+// Reads from the descriptor to its end into content, room for the expected size made at first. False on
+// a read error or once more than maxBytes came (one byte more than the limit shows a file that grew
+// since, whatever its size said).
+bool readToEnd(int fd, size_t expected, size_t maxBytes, juce::MemoryBlock& content)
+{
+    content.setSize(std::min(expected, maxBytes) + 1, false);
+    size_t total = 0;
+    for (;;)
+    {
+        if (total == content.getSize())
+        {
+            if (total > maxBytes)
+                return false;
+            content.setSize(std::min(maxBytes + 1, 2 * total + 1), false);
+        }
+        const auto got = ::read(fd, static_cast<char*>(content.getData()) + total, content.getSize() - total);
+        if (got == 0)
+            break;
+        if (got < 0 && errno != EINTR)
+            return false;
+        total += got > 0 ? static_cast<size_t>(got) : 0;
+    }
+    content.setSize(total);
     return true;
 }
 
@@ -87,6 +126,27 @@ bool SafeFileOps::moveNoReplace(const juce::File& source, const juce::File& targ
 void SafeFileOps::remove(const juce::File& file)
 {
     ::unlink(file.getFullPathName().toRawUTF8());
+}
+
+bool SafeFileOps::readRegularFile(const juce::File& file, size_t maxBytes, juce::MemoryBlock& data)
+{
+    if (file == juce::File())
+        return false;
+
+    // O_NONBLOCK: opening a pipe returns at once instead of waiting for a writer. O_NOFOLLOW: a link
+    // in the last name part is refused, so nothing but what sits in the folder itself is opened.
+    const ScopedDescriptor in{
+        ::open(file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY)};
+    struct stat info;
+    if (in.fd < 0 || ::fstat(in.fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0 ||
+        static_cast<unsigned long long>(info.st_size) > maxBytes)
+        return false;
+
+    juce::MemoryBlock content;
+    if (!readToEnd(in.fd, static_cast<size_t>(info.st_size), maxBytes, content))
+        return false;
+    data.swapWith(content);
+    return true;
 }
 
 bool SafeFileOps::isRegularFile(const juce::File& file)

@@ -52,6 +52,33 @@ bool writeAll(HANDLE handle, const char* data, size_t numBytes)
     }
     return true;
 }
+
+// Reads from the handle to its end into content, room for the expected size made at first. False on a
+// read error or once more than maxBytes came (one byte more than the limit shows a file that grew
+// since, whatever its size said).
+bool readToEnd(HANDLE handle, size_t expected, size_t maxBytes, juce::MemoryBlock& content)
+{
+    content.setSize(std::min(expected, maxBytes) + 1, false);
+    size_t total = 0;
+    for (;;)
+    {
+        if (total == content.getSize())
+        {
+            if (total > maxBytes)
+                return false;
+            content.setSize(std::min(maxBytes + 1, 2 * total + 1), false);
+        }
+        const auto chunk = static_cast<DWORD>(std::min<size_t>(content.getSize() - total, 1u << 30));
+        DWORD got = 0;
+        if (!::ReadFile(handle, static_cast<char*>(content.getData()) + total, chunk, &got, nullptr))
+            return false;
+        if (got == 0)
+            break;
+        total += got;
+    }
+    content.setSize(total);
+    return true;
+}
 } // namespace
 
 bool SafeFileOps::canHold(const juce::File& file)
@@ -95,6 +122,35 @@ bool SafeFileOps::moveNoReplace(const juce::File& source, const juce::File& targ
 void SafeFileOps::remove(const juce::File& file)
 {
     ::DeleteFileW(widePath(file));
+}
+
+bool SafeFileOps::readRegularFile(const juce::File& file, size_t maxBytes, juce::MemoryBlock& data)
+{
+    if (file == juce::File() || !PortableFileName::isStoredAsItIsOnWindows(file.getFileName()))
+        return false;
+
+    // Read access sharing everything, so that no other program is disturbed. A link in the last name
+    // part is opened as itself, not followed (and then refused below); opening a pipe's name never
+    // waits (it fails while the pipe is busy); a device or a pipe shows in the handle's type.
+    ScopedHandle in(::CreateFileW(
+        widePath(file), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!in.isValid() || ::GetFileType(in.handle) != FILE_TYPE_DISK)
+        return false;
+
+    BY_HANDLE_FILE_INFORMATION info;
+    constexpr DWORD notAPlainFile = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
+    if (::GetFileInformationByHandle(in.handle, &info) == 0 || (info.dwFileAttributes & notAPlainFile) != 0)
+        return false;
+    const auto size = (static_cast<unsigned long long>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    if (size > maxBytes)
+        return false;
+
+    juce::MemoryBlock content;
+    if (!readToEnd(in.handle, static_cast<size_t>(size), maxBytes, content))
+        return false;
+    data.swapWith(content);
+    return true;
 }
 
 bool SafeFileOps::isRegularFile(const juce::File& file)

@@ -11,8 +11,10 @@
 class StateChunkReader
 {
 public:
-    // The XML text of a real state is a few kilobytes; anything larger is refused unread.
-    static constexpr size_t maxTextBytes = 1u << 20;
+    // The XML text of a real state is about 2 KB (the 18 values and the preset's record, its name at
+    // most 251 characters). The limit leaves wide room for states of a later version and keeps the
+    // worst text within it cheap to refuse or read; anything larger is refused unread.
+    static constexpr size_t maxTextBytes = 64u << 10;
 
     // The tree held by the chunk, or an invalid tree when the chunk is refused. A length field
     // larger than the data present is cut to the data.

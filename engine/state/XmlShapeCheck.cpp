@@ -46,11 +46,13 @@ size_t strictCharacterLength(const unsigned char* p, size_t available)
     return length;
 }
 
-// A position in the text being checked, never past its end.
+// A position in the text being checked, never past its end, and what was counted on the way.
 struct Cursor
 {
     const char* position;
     const char* end;
+    int elements = 0;
+    int attributes = 0;
 };
 
 size_t remaining(const Cursor& cursor)
@@ -114,9 +116,10 @@ bool skipName(Cursor& cursor)
 {
     if (cursor.position == cursor.end || !isNameStartChar(*cursor.position))
         return false;
+    const auto* start = cursor.position;
     while (cursor.position < cursor.end && isNameChar(*cursor.position))
         ++cursor.position;
-    return true;
+    return cursor.position - start <= XmlShapeCheck::maxNameLength;
 }
 
 bool isDigit(char c)
@@ -211,6 +214,8 @@ bool skipQuoted(Cursor& cursor)
 // states never hold binary data: refused.
 bool skipAttribute(Cursor& cursor)
 {
+    if (++cursor.attributes > XmlShapeCheck::maxAttributes)
+        return false;
     if (startsWith(cursor, "base64:") || !skipName(cursor))
         return false;
     skipSpaces(cursor);
@@ -232,6 +237,8 @@ enum class StartTag
 StartTag readStartTag(Cursor& cursor)
 {
     ++cursor.position; // '<'
+    if (++cursor.elements > XmlShapeCheck::maxElements)
+        return StartTag::malformed;
     if (!skipName(cursor))
         return StartTag::malformed;
     for (;;)

@@ -19,6 +19,16 @@ public:
     // for entries a hand edit or a later version may add, which the state merge then ignores.
     static constexpr int maxDepth = 8;
 
+    // A state holds 19 elements with 42 attributes, names up to 23 characters long. The limits leave
+    // wide room for later versions and hand edits, and keep the framework's parse of any accepted text
+    // cheap: it keeps every name it meets in one sorted pool, inserting each new one in its place.
+    // They hold for a tree written back as well, which has the same elements and names. (References
+    // are not counted: the writer makes references of characters that stood plain in the text, and
+    // their cost is bounded by the readers' size limits.)
+    static constexpr int maxElements = 1024;
+    static constexpr int maxAttributes = 4096; // in the whole text
+    static constexpr int maxNameLength = 128;
+
     // True if the text is strict UTF-8 (shortest forms of Unicode scalar values only, no zero
     // character) and one element in the plain subset: an optional declaration, comments and a plain
     // document type without an internal subset before it; names that start with a letter, '_' or ':';
@@ -26,7 +36,7 @@ public:
     // references to valid characters only; no
     // text between elements but white space, no processing instruction or character data inside the
     // root; nested no deeper than maxDepth; nothing after the root element but white space, comments
-    // and processing instructions.
+    // and processing instructions; within the counts above.
     static bool accepts(const char* text, size_t length);
 
     // True if the text has no zero character and every character in it is in its shortest UTF-8

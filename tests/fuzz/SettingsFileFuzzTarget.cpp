@@ -1,4 +1,5 @@
-// Any bytes as the preset bar's settings file, read the way the editor reads it when it opens.
+// Any bytes as the preset bar's settings file, read the way the editor reads it when it opens (from the
+// file's one open handle on).
 #include "FuzzChecks.h"
 #include "engine/ProductInfo.h"
 #include "presetbar/GuiScaleSettings.h"
@@ -32,7 +33,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     static juce::ScopedJuceInitialiser_GUI initialiser;
     GuiScaleSettings settings;
     settings.initialise(makeProductInfo());
-    settingsFile = settings.getSettingsFile()->getFile();
+    settingsFile = settings.getSettingsFile();
     if (!settingsFile.getParentDirectory().createDirectory())
         std::abort();
     return 0;

@@ -408,7 +408,8 @@ struct Inflated
 
 std::vector<Inflated> inflatedStates(const juce::String& goodXml)
 {
-    const auto quotes = repeated("\"", 200000);
+    // Large, yet well within the size limits of a chunk and of a preset file.
+    const auto quotes = repeated("\"", static_cast<int>(StateChunkReader::maxTextBytes / 4));
     const auto mixEntry = goodXml.indexOf("id=\"mix\"");
     const auto mixEnd = goodXml.indexOf(mixEntry, "/>");
     const auto withMixChild =
@@ -484,5 +485,84 @@ TEST(BadStateChunk, ALoadedPresetFileIsSavedBackReadable)
         restore(fresh, chunkOf(p));
         expectGoodValuesExcept(fresh, rawValues(fresh), {ParamIDs::output}, c.name);
         ASSERT_TRUE(file.deleteFile()) << c.name;
+    }
+}
+
+namespace
+{
+int occurrences(const juce::String& text, const juce::String& piece)
+{
+    int count = 0;
+    for (int at = text.indexOf(piece); at >= 0; at = text.indexOf(at + piece.length(), piece))
+        ++count;
+    return count;
+}
+
+juce::String beforeRootEnd(const juce::String& xml, const juce::String& inserted)
+{
+    return xml.replace("</PARAMETERS>", inserted + "</PARAMETERS>");
+}
+
+juce::String afterRootName(const juce::String& xml, const juce::String& inserted)
+{
+    return xml.replace("<PARAMETERS ", "<PARAMETERS" + inserted + " ");
+}
+} // namespace
+
+// The size and count limits of the check, each at its edge: at the limit a state is taken, one past it
+// the chunk is refused whole.
+TEST(BadStateChunk, TheSizeAndCountLimitsHoldAtTheirEdges)
+{
+    const auto goodXml = textOf(goodChunk());
+    const auto root = goodXml.fromFirstOccurrenceOf("?>", false, false);
+    const int elements = occurrences(root, "<P");
+    const int attributes = occurrences(root, "=\"");
+    ASSERT_EQ(elements, 19);
+    ASSERT_EQ(attributes, 42);
+
+    const auto paddedTo = [&](size_t bytes)
+    {
+        const auto padding = static_cast<int>(bytes - goodXml.getNumBytesAsUTF8()) - 7;
+        return beforeRootEnd(goodXml, "<!--" + repeated("x", padding) + "-->");
+    };
+    const auto withElements = [&](int total) { return beforeRootEnd(goodXml, repeated("<X/>", total - elements)); };
+    const auto withAttributes = [&](int total)
+    {
+        juce::String extra;
+        for (int i = attributes; i < total; ++i)
+            extra << " y" << i << "=\"\"";
+        return afterRootName(goodXml, extra);
+    };
+    const auto withNameOf = [&](int length) { return afterRootName(goodXml, " " + repeated("n", length) + "=\"\""); };
+
+    struct Case
+    {
+        const char* what;
+        juce::String xml;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"text of the largest size", paddedTo(StateChunkReader::maxTextBytes), true},
+        {"text one byte larger", paddedTo(StateChunkReader::maxTextBytes + 1), false},
+        {"the most elements", withElements(XmlShapeCheck::maxElements), true},
+        {"one element more", withElements(XmlShapeCheck::maxElements + 1), false},
+        {"the most attributes", withAttributes(XmlShapeCheck::maxAttributes), true},
+        {"one attribute more", withAttributes(XmlShapeCheck::maxAttributes + 1), false},
+        {"the longest name", withNameOf(XmlShapeCheck::maxNameLength), true},
+        {"a name one character longer", withNameOf(XmlShapeCheck::maxNameLength + 1), false},
+    };
+    for (const auto& c : cases)
+    {
+        Target target;
+        restore(target.processor, chunkFromText(c.xml));
+        if (c.taken)
+        {
+            EXPECT_EQ(target.processor.getCurrentPresetName(), "Good") << c.what;
+            expectGoodValuesExcept(target.processor, rawValues(target.processor), {}, c.what);
+        }
+        else
+        {
+            target.expectUnchanged(c.what);
+        }
     }
 }

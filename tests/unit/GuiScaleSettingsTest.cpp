@@ -1,9 +1,16 @@
 #include "engine/ProductInfo.h"
+#include "engine/presets/SafeFileOps.h"
 #include "presetbar/GuiScaleSettings.h"
 #include "presetbar/MenuBar.h"
 #include "support/TempHome.h"
+#include "support/TimeLimit.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
 
 namespace
 {
@@ -24,6 +31,28 @@ void storeSettings(const TempHome& home, std::initializer_list<std::pair<const c
     }
     ASSERT_TRUE(settingsFile(home).getParentDirectory().createDirectory());
     ASSERT_TRUE(root.writeTo(settingsFile(home)));
+}
+
+void storeBytes(const TempHome& home, const std::string& bytes)
+{
+    ASSERT_TRUE(settingsFile(home).getParentDirectory().createDirectory());
+    ASSERT_TRUE(settingsFile(home).replaceWithData(bytes.data(), bytes.size()));
+}
+
+std::string utf16LittleEndian(const std::string& ascii)
+{
+    std::string result = "\xff\xfe";
+    for (const auto c : ascii)
+        result += std::string{c, '\0'};
+    return result;
+}
+
+std::string repeated(const std::string& piece, size_t times)
+{
+    std::string result;
+    for (size_t i = 0; i < times; ++i)
+        result += piece;
+    return result;
 }
 
 // The stored values as the file holds them now: key -> text.
@@ -114,7 +143,7 @@ TEST(GuiScaleSettings, InertUntilInitialisedOrWithoutAFolder)
     TempHome home;
     {
         GuiScaleSettings settings;
-        EXPECT_EQ(settings.getSettingsFile(), nullptr);
+        EXPECT_EQ(settings.getSettingsFile(), juce::File());
         EXPECT_EQ(settings.getDefaultGuiScalePreset("75"), "75");
         EXPECT_EQ(settings.getDefaultGuiScalePreset("nonsense"), "100");
         EXPECT_FALSE(settings.isGuiScaleAutoSaveEnabled());
@@ -125,7 +154,7 @@ TEST(GuiScaleSettings, InertUntilInitialisedOrWithoutAFolder)
         // A record without names has no per-user folder: nothing may land in an unintended place.
         GuiScaleSettings settings;
         settings.initialise(ProductInfo{});
-        EXPECT_EQ(settings.getSettingsFile(), nullptr);
+        EXPECT_EQ(settings.getSettingsFile(), juce::File());
         EXPECT_FALSE(settings.setDefaultGuiScalePreset("150"));
         EXPECT_EQ(settings.getDefaultGuiScalePreset("125"), "125");
     }
@@ -159,4 +188,138 @@ TEST(GuiScaleSettings, TextFormsOfTheDisplaySizes)
                                                                {"125 %", "100"}};
     for (const auto& [text, expected] : validations)
         EXPECT_EQ(GuiScaleSettings::validateScaleText(text), expected) << text;
+}
+
+// What is written is byte for byte what the framework's own settings class writes for the same keys,
+// and a file it wrote with keys of others among ours reads as before; a write keeps only our keys.
+TEST(GuiScaleSettings, KeepsTheFrameworksFileFormat)
+{
+    TempHome home;
+    {
+        GuiScaleSettings settings;
+        settings.initialise(makeProductInfo());
+        ASSERT_TRUE(settings.setDefaultGuiScalePreset("125"));
+        ASSERT_TRUE(settings.setGuiScaleAutoSaveEnabled(true));
+    }
+    const auto frameworkFile = home.path().getChildFile("framework.settings");
+    {
+        juce::PropertiesFile framework(frameworkFile, juce::PropertiesFile::Options());
+        framework.setValue(GuiScaleSettings::defaultPresetKey, "125");
+        framework.setValue(GuiScaleSettings::autoSaveKey, juce::var(true));
+        ASSERT_TRUE(framework.save());
+    }
+    EXPECT_EQ(settingsFile(home).loadFileAsString(), frameworkFile.loadFileAsString());
+
+    {
+        juce::PropertiesFile framework(settingsFile(home), juce::PropertiesFile::Options());
+        framework.clear();
+        framework.setValue("recentFolder", "/home/someone");
+        framework.setValue(GuiScaleSettings::autoSaveKey, "1");
+        framework.setValue("windowX", 12);
+        framework.setValue(GuiScaleSettings::defaultPresetKey, "75");
+        ASSERT_TRUE(framework.save());
+    }
+    GuiScaleSettings settings;
+    settings.initialise(makeProductInfo());
+    EXPECT_TRUE(settings.isGuiScaleAutoSaveEnabled());
+    EXPECT_EQ(settings.getDefaultGuiScalePreset("100"), "75");
+    EXPECT_EQ(storedSettings(home).size(), 4u) << "reading must not rewrite";
+
+    ASSERT_TRUE(settings.setDefaultGuiScalePreset("150"));
+    const std::map<juce::String, juce::String> kept{{GuiScaleSettings::autoSaveKey, "1"},
+                                                    {GuiScaleSettings::defaultPresetKey, "150"}};
+    EXPECT_EQ(storedSettings(home), kept);
+}
+
+// The whole file is read and parsed as one, whatever its size below the limit and its encoding: a
+// reference across the 8,192nd byte, UTF-16 text over 8 KB and many keys of others all leave the
+// setting readable. A file over the limit reads as no setting.
+TEST(GuiScaleSettings, TheWholeFileIsReadUpToItsSizeLimit)
+{
+    const std::string setting = "<VALUE name=\"defaultGuiScalePreset\" val=\"150\"/>";
+    const auto settingsAfter = [&](const std::string& before)
+    { return "<PROPERTIES>" + before + setting + "</PROPERTIES>"; };
+    std::string otherKeys;
+    for (int i = 0; i < 400; ++i)
+        otherKeys += "<VALUE name=\"aaaaaaaaaaaaaaa" + std::to_string(10000 + i) + "\"/>";
+    const auto paddedTo = [&](size_t bytes)
+    {
+        const auto text = settingsAfter("<!---->");
+        return text.substr(0, 16) + std::string(bytes - text.size(), 'x') + text.substr(16);
+    };
+
+    struct Case
+    {
+        const char* what;
+        std::string bytes;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"a reference across the 8,192nd byte",
+         "<PROPERTIES a=\"" + std::string(8174, 'x') + "&#x41;\">" + setting + "</PROPERTIES>", "150"},
+        {"UTF-16 over 8 KB",
+         utf16LittleEndian(settingsAfter("<VALUE name=\"padding\" val=\"" + std::string(5000, 'x') + "\"/>")), "150"},
+        {"400 keys of others first", settingsAfter(otherKeys), "150"},
+        {"the setting twice: the later one counts", settingsAfter("<VALUE name=\"defaultGuiScalePreset\" val=\"75\"/>"),
+         "150"},
+        {"the largest size", paddedTo(GuiScaleSettings::maxFileBytes), "150"},
+        {"one byte larger", paddedTo(GuiScaleSettings::maxFileBytes + 1), "100"},
+        {"262,000 tab references (1 MB)",
+         "<PROPERTIES><VALUE name=\"defaultGuiScalePreset\" val=\"" + repeated("&#9;", 262000) + "150\"/></PROPERTIES>",
+         "100"},
+    };
+    for (const auto& c : cases)
+    {
+        TempHome home;
+        storeBytes(home, c.bytes);
+        MenuBar bar;
+        bar.setProductInfo(makeProductInfo());
+        EXPECT_EQ(bar.guiScaleSettings.getDefaultGuiScalePreset("100"), c.expected) << c.what;
+        EXPECT_EQ(guiScalePresetToSettingText(bar.currentGuiScalePreset), c.expected) << c.what;
+    }
+}
+
+// Another program that swaps files into the settings file's place by renaming, a damaged one among
+// them, never makes opening the editor hang: each read takes one of the files whole.
+TEST(GuiScaleSettings, AFileSwappedInByRenameIsReadWholeOrNotAtAll)
+{
+    TempHome home;
+    const std::string good = "<PROPERTIES><VALUE name=\"defaultGuiScalePreset\" val=\"150\"/></PROPERTIES>";
+    const std::string damaged = "<PROPERTIES><?x?>t</PROPERTIES>";
+    storeBytes(home, good);
+
+    std::atomic<bool> stop{false};
+    std::thread swapper(
+        [&]
+        {
+            for (int i = 0; !stop; ++i)
+            {
+                const auto& text = i % 2 == 0 ? damaged : good;
+                SafeFileOps::writeReplacing(settingsFile(home), text.data(), text.size());
+#if JUCE_WINDOWS
+                // A pause after each swap, so that the swaps do not crowd the Wine server that the tests
+                // running side by side share.
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+#endif
+            }
+        });
+    {
+        // Under Wine every read and every swap goes through the Wine server: fewer reads there keep the
+        // test short while many tests run side by side.
+#if JUCE_WINDOWS
+        constexpr int reads = 200;
+#else
+        constexpr int reads = 1000;
+#endif
+        const TimeLimit limit("reading a settings file swapped by renames", std::chrono::seconds(60));
+        for (int i = 0; i < reads; ++i)
+        {
+            GuiScaleSettings settings;
+            settings.initialise(makeProductInfo());
+            const auto read = settings.getDefaultGuiScalePreset("100");
+            EXPECT_TRUE(read == "150" || read == "100") << read;
+        }
+    }
+    stop = true;
+    swapper.join();
 }

@@ -3,6 +3,7 @@
 // setting) within a time limit, changes nothing, and the plug-in and its editor carry on.
 #include "editor/K27CompressorAudioProcessorEditor.h"
 #include "engine/K27CompressorAudioProcessor.h"
+#include "engine/presets/SafeFileOps.h"
 #include "engine/state/XmlShapeCheck.h"
 #include "presetbar/GuiScaleSettings.h"
 #include "support/EditorTestSupport.h"
@@ -12,8 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdio>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #if !JUCE_WINDOWS
@@ -194,6 +198,12 @@ TEST(HostileFiles, ADamagedSettingsFileReadsAsNoSetting)
                                                  "</PROPERTIES>"});
     cases.push_back({"overlong processing instruction in the settings root", overlongInstruction("PROPERTIES")});
     cases.push_back({"30,000 nested overlong tags in the settings root", nestedOverlongTags(30000, "PROPERTIES")});
+    // Over the size limit: 29,121 keys of distinct names (1 MB) before the real setting.
+    Bytes distinctKeys = "<PROPERTIES>";
+    for (int i = 0; i < 29121; ++i)
+        distinctKeys += "<VALUE name=\"aaaaaaaaaaaaaaa" + std::to_string(100000 + i).substr(1) + "\"/>";
+    cases.push_back({"29,121 distinct keys before the setting",
+                     distinctKeys + "<VALUE name=\"defaultGuiScalePreset\" val=\"150\"/></PROPERTIES>"});
     for (const auto& hostile : cases)
         openTheEditorOver(hostile.what, [&](const juce::File& file)
                           { return file.replaceWithData(hostile.text.data(), hostile.text.size()); });
@@ -202,6 +212,48 @@ TEST(HostileFiles, ADamagedSettingsFileReadsAsNoSetting)
                       [](const juce::File& file) { return ::mkfifo(file.getFullPathName().toRawUTF8(), 0600) == 0; });
 #endif
 }
+
+#if !JUCE_WINDOWS
+// A named pipe put into a preset's place by renaming, between any two steps of a load, never holds the
+// load up: the load takes the preset file whole or refuses the pipe at once.
+TEST(HostileFiles, APipeRenamedIntoAPresetsPlaceNeverHoldsUpALoad)
+{
+    TempHome home;
+    Target target;
+    ASSERT_TRUE(target.processor.saveUserPreset("Raced"));
+    const auto saved = rawValues(target.processor);
+    const auto file = home.presetsFolder().getChildFile("Raced.xml");
+    const auto presetBytes = file.loadFileAsString().toStdString();
+    const auto pipe = home.presetsFolder().getChildFile(".pipe").getFullPathName().toStdString();
+
+    std::atomic<bool> stop{false};
+    std::thread swapper(
+        [&]
+        {
+            while (!stop)
+            {
+                if (::mkfifo(pipe.c_str(), 0600) == 0)
+                    std::rename(pipe.c_str(), file.getFullPathName().toRawUTF8());
+                SafeFileOps::writeReplacing(file, presetBytes.data(), presetBytes.size());
+            }
+        });
+    int loaded = 0;
+    {
+        const TimeLimit limit("loading a preset while a pipe is renamed into its place", timeLimit);
+        for (int i = 0; i < 1000; ++i)
+        {
+            if (target.processor.loadUserPreset("Raced"))
+            {
+                ++loaded;
+                EXPECT_EQ(rawValues(target.processor), saved);
+            }
+        }
+    }
+    stop = true;
+    swapper.join();
+    EXPECT_GT(loaded, 0);
+}
+#endif
 
 // Only the shortest UTF-8 form of a Unicode scalar value counts as a character.
 TEST(XmlShapeCheck, TakesOnlyStrictUtf8)

@@ -467,13 +467,14 @@ TEST_F(StoreTest, PlainDocumentsLoadWhateverTheirRoot)
 
 TEST_F(StoreTest, ASaveSucceedsOnlyForAFileTheStoreReadsBack)
 {
-    // A root attribute of 300,000 characters (a host chunk may carry one) saves and loads again.
+    // A root attribute of half the reader's limit (a host chunk may carry one) saves and loads again.
+    const auto largeLength = static_cast<int>(PresetFileReader::maxFileBytes / 2);
     auto large = makeTree(-7.0f);
-    large.setProperty("uiCurrentPresetName", juce::String::repeatedString("x", 300000), nullptr);
+    large.setProperty("uiCurrentPresetName", juce::String::repeatedString("x", largeLength), nullptr);
     ASSERT_TRUE(store.savePreset("Large", large));
     juce::ValueTree loaded;
     ASSERT_TRUE(store.loadPreset("Large", loaded));
-    EXPECT_EQ(loaded["uiCurrentPresetName"].toString().length(), 300000);
+    EXPECT_EQ(loaded["uiCurrentPresetName"].toString().length(), largeLength);
 
     // One that would make a file over the reader's limit is refused, and nothing is written.
     auto tooLarge = makeTree(-8.0f);
@@ -539,6 +540,59 @@ TEST_F(StoreTest, SpecialFilesAreNoPresets)
 }
 
 #endif
+
+// A read opens the file once and reads what that open handle is: a regular file up to the limit, read
+// whole. Anything else (a folder, a pipe, a device, a link, a larger file) is refused at once.
+TEST_F(StoreTest, AFileIsReadFromItsOneOpenHandle)
+{
+    presets().createDirectory();
+    const auto fileOf = [&](const char* name, const std::string& bytes)
+    {
+        const auto file = presets().getChildFile(name);
+        EXPECT_TRUE(file.create() && (bytes.empty() || file.replaceWithData(bytes.data(), bytes.size()))) << name;
+        return file;
+    };
+    constexpr size_t limit = 100;
+    struct Case
+    {
+        const char* what;
+        juce::File file;
+        bool read;
+    };
+    std::vector<Case> cases{
+        {"a regular file", fileOf("Plain.xml", "<a/>"), true},
+        {"an empty file", fileOf("Empty.xml", ""), true},
+        {"a file of the largest size", fileOf("Largest.xml", std::string(limit, 'x')), true},
+        {"a file one byte larger", fileOf("Larger.xml", std::string(limit + 1, 'x')), false},
+        {"a folder", presets(), false},
+        {"no file", presets().getChildFile("Missing.xml"), false},
+        {"no file at all", juce::File(), false},
+    };
+#if !JUCE_WINDOWS
+    const auto pipe = presets().getChildFile("Pipe.xml");
+    EXPECT_EQ(::mkfifo(pipe.getFullPathName().toRawUTF8(), 0644), 0);
+    const auto linkTo = [&](const juce::File& target, const char* name)
+    {
+        const auto link = presets().getChildFile(name);
+        EXPECT_TRUE(target.createSymbolicLink(link, true));
+        return link;
+    };
+    cases.push_back({"a pipe", pipe, false});
+    cases.push_back({"a link to a pipe", linkTo(pipe, "PipeLink.xml"), false});
+    cases.push_back({"a link to a device", linkTo(juce::File("/dev/zero"), "ZeroLink.xml"), false});
+    cases.push_back({"a link to a regular file", linkTo(presets().getChildFile("Plain.xml"), "PlainLink.xml"), false});
+#endif
+    for (const auto& c : cases)
+    {
+        juce::MemoryBlock data("untouched", 9);
+        EXPECT_EQ(SafeFileOps::readRegularFile(c.file, limit, data), c.read) << c.what;
+        juce::MemoryBlock content;
+        if (c.read)
+            EXPECT_TRUE(c.file.loadFileAsData(content) && data == content) << c.what;
+        else
+            EXPECT_TRUE(data == juce::MemoryBlock("untouched", 9)) << c.what;
+    }
+}
 
 TEST_F(StoreTest, AnotherVersionStartsWithAnEmptyFolder)
 {
