@@ -97,7 +97,7 @@ build_fuzz_targets() {
 # (build/fuzz/corpus/<name>); new crashes, hangs and their inputs land in build/fuzz/findings/<name>.
 run_fuzz_targets() { # seconds
     local name
-    for name in state_chunk preset_file settings_file; do
+    for name in state_chunk preset_file settings_file host_state; do
         mkdir -p "$root/build/fuzz/corpus/$name" "$root/build/fuzz/findings/$name"
         (cd "$root/build/fuzz/findings/$name" &&
             "$root/build/fuzz/tests/fuzz/k27_fuzz_$name" -dict="$root/tests/fuzz/xml.dict" -max_len=8192 \

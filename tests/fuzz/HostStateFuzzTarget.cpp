@@ -1,0 +1,221 @@
+// Any bytes as the state a host restores into the plug-in: the VST3 component from the module's own
+// factory, its setState given the bytes as a stream, the way a host restores a project. The wrapper's
+// reading of the state and the plug-in's check and reader all run, in the build's copy of the wrapper.
+//
+// Each input is restored twice, once from a stream that tells its size and once from one that does
+// not (the wrapper reads the two differently). What must hold: a state the plug-in refuses changes
+// nothing, the host's bypass included; a state it takes sets the bypass its record names; and what the
+// component writes afterwards it reads back.
+#include "FuzzChecks.h"
+#include "engine/state/HostStateTail.h"
+#include "engine/state/StateChunkReader.h"
+
+#include <pluginterfaces/base/ibstream.h>
+#include <pluginterfaces/base/ipluginbase.h>
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+extern "C" Steinberg::IPluginFactory* PLUGIN_API GetPluginFactory();
+
+namespace
+{
+using namespace Steinberg;
+
+// A host's stream over bytes in memory; with telling, it also answers for its size.
+class HostStream : public IBStream, public ISizeableStream
+{
+public:
+    HostStream(std::string bytesIn, bool tellsSize) : bytes(std::move(bytesIn)), sizeable(tellsSize) {}
+    virtual ~HostStream() = default;
+
+    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
+    {
+        if (FUnknownPrivate::iidEqual(iid, IBStream::iid) || FUnknownPrivate::iidEqual(iid, FUnknown::iid))
+        {
+            addRef();
+            *obj = static_cast<IBStream*>(this);
+            return kResultOk;
+        }
+        if (sizeable && FUnknownPrivate::iidEqual(iid, ISizeableStream::iid))
+        {
+            addRef();
+            *obj = static_cast<ISizeableStream*>(this);
+            return kResultOk;
+        }
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef() override { return ++refCount; }
+    uint32 PLUGIN_API release() override { return --refCount; } // lives on the caller's stack
+
+    tresult PLUGIN_API read(void* buffer, int32 numBytes, int32* numBytesRead) override
+    {
+        const auto n =
+            static_cast<int32>(std::min<size_t>(static_cast<size_t>(std::max(numBytes, 0)), bytes.size() - position));
+        std::memcpy(buffer, bytes.data() + position, static_cast<size_t>(n));
+        position += static_cast<size_t>(n);
+        if (numBytesRead != nullptr)
+            *numBytesRead = n;
+        return kResultOk;
+    }
+    tresult PLUGIN_API write(void*, int32 numBytes, int32* numBytesWritten) override
+    {
+        if (numBytesWritten != nullptr)
+            *numBytesWritten = 0;
+        return numBytes == 0 ? kResultOk : kResultFalse;
+    }
+    tresult PLUGIN_API seek(int64 pos, int32 mode, int64* result) override
+    {
+        const auto base = mode == kIBSeekSet   ? 0
+                          : mode == kIBSeekCur ? static_cast<int64>(position)
+                                               : static_cast<int64>(bytes.size());
+        const auto target = base + pos;
+        if (target < 0 || target > static_cast<int64>(bytes.size()))
+            return kInvalidArgument;
+        position = static_cast<size_t>(target);
+        if (result != nullptr)
+            *result = target;
+        return kResultTrue;
+    }
+    tresult PLUGIN_API tell(int64* pos) override
+    {
+        *pos = static_cast<int64>(position);
+        return kResultOk;
+    }
+    tresult PLUGIN_API getStreamSize(int64& size) override
+    {
+        size = static_cast<int64>(bytes.size());
+        return kResultOk;
+    }
+    tresult PLUGIN_API setStreamSize(int64) override { return kNotImplemented; }
+
+private:
+    std::string bytes;
+    bool sizeable;
+    size_t position = 0;
+    std::atomic<uint32> refCount{1};
+};
+
+// A stream the component writes its state into.
+class WrittenState : public IBStream
+{
+public:
+    virtual ~WrittenState() = default;
+    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
+    {
+        if (FUnknownPrivate::iidEqual(iid, IBStream::iid) || FUnknownPrivate::iidEqual(iid, FUnknown::iid))
+        {
+            *obj = static_cast<IBStream*>(this);
+            return kResultOk;
+        }
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+    tresult PLUGIN_API read(void*, int32, int32*) override { return kResultFalse; }
+    tresult PLUGIN_API write(void* buffer, int32 numBytes, int32* numBytesWritten) override
+    {
+        bytes.append(static_cast<const char*>(buffer), static_cast<size_t>(std::max(numBytes, 0)));
+        if (numBytesWritten != nullptr)
+            *numBytesWritten = numBytes;
+        return kResultOk;
+    }
+    tresult PLUGIN_API seek(int64, int32, int64*) override { return kNotImplemented; }
+    tresult PLUGIN_API tell(int64* pos) override
+    {
+        *pos = static_cast<int64>(bytes.size());
+        return kResultOk;
+    }
+    std::string bytes;
+};
+
+Vst::IComponent* component = nullptr;
+
+void releaseComponent()
+{
+    if (component != nullptr)
+    {
+        component->terminate();
+        component->release();
+        component = nullptr;
+    }
+}
+
+Vst::IComponent* createComponent()
+{
+    auto* factory = GetPluginFactory();
+    for (int32 i = 0; factory != nullptr && i < factory->countClasses(); ++i)
+    {
+        PClassInfo info;
+        if (factory->getClassInfo(i, &info) != kResultOk || std::strcmp(info.category, kVstAudioEffectClass) != 0)
+            continue;
+        void* object = nullptr;
+        if (factory->createInstance(info.cid, Vst::IComponent::iid, &object) != kResultOk || object == nullptr)
+            break;
+        auto* created = static_cast<Vst::IComponent*>(object);
+        created->initialize(nullptr);
+        return created;
+    }
+    FuzzChecks::fail();
+}
+
+std::string stateOf(Vst::IComponent& c)
+{
+    WrittenState out;
+    if (c.getState(&out) != kResultOk)
+        FuzzChecks::fail();
+    return out.bytes;
+}
+
+// Whether the plug-in takes these bytes as a state, and the bypass its record names.
+bool takes(const std::string& state, std::optional<bool>& bypass)
+{
+    const auto split = HostStateTail::split(state.data(), state.size());
+    bypass = split.bypass;
+    return !split.refused && StateChunkReader::read(state.data(), static_cast<int>(split.bodyBytes)).isValid();
+}
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    // The framework's message thread connects to an X display if it finds one (":0" when none is
+    // named): this run stays off whatever display the machine has, so that its end cannot break it.
+    setenv("DISPLAY", ":65535", 1);
+    component = createComponent();
+    std::atexit(releaseComponent);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const std::string input(reinterpret_cast<const char*>(data), size);
+    std::optional<bool> bypass;
+    const bool taken = takes(input, bypass);
+
+    for (const bool tellsSize : {true, false})
+    {
+        const auto before = stateOf(*component);
+        HostStream stream(input, tellsSize);
+        component->setState(&stream);
+        const auto after = stateOf(*component);
+
+        // The state the component writes is always one it takes, its record included.
+        std::optional<bool> writtenBypass;
+        if (!takes(after, writtenBypass) || !writtenBypass.has_value())
+            FuzzChecks::fail();
+
+        if (!taken && after != before)
+            FuzzChecks::fail();
+        if (taken && bypass.has_value() && *writtenBypass != *bypass)
+            FuzzChecks::fail();
+    }
+    return 0;
+}
