@@ -137,6 +137,60 @@ public:
     std::string bytes;
 };
 
+// A host's stream that goes on and on (up to 64 MB here), telling a size just under 100 MB or none.
+class EndlessStream : public IBStream, public ISizeableStream
+{
+public:
+    explicit EndlessStream(bool tellsSize) : sizeable(tellsSize) {}
+    virtual ~EndlessStream() = default;
+
+    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
+    {
+        if (FUnknownPrivate::iidEqual(iid, IBStream::iid) || FUnknownPrivate::iidEqual(iid, FUnknown::iid))
+            *obj = static_cast<IBStream*>(this);
+        else if (sizeable && FUnknownPrivate::iidEqual(iid, ISizeableStream::iid))
+            *obj = static_cast<ISizeableStream*>(this);
+        else
+            *obj = nullptr;
+        return *obj != nullptr ? kResultOk : kNoInterface;
+    }
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+    tresult PLUGIN_API read(void* buffer, int32 numBytes, int32* numBytesRead) override
+    {
+        const auto n = std::min<size_t>(static_cast<size_t>(std::max(numBytes, 0)), endsAfter - served);
+        std::memset(buffer, 'x', n);
+        served += n;
+        if (numBytesRead != nullptr)
+            *numBytesRead = static_cast<int32>(n);
+        return kResultOk;
+    }
+    tresult PLUGIN_API write(void*, int32, int32*) override { return kResultFalse; }
+    tresult PLUGIN_API seek(int64, int32, int64* result) override
+    {
+        if (result != nullptr)
+            *result = 0;
+        return kResultTrue;
+    }
+    tresult PLUGIN_API tell(int64* pos) override
+    {
+        *pos = static_cast<int64>(served);
+        return kResultOk;
+    }
+    tresult PLUGIN_API getStreamSize(int64& size) override
+    {
+        size = 100 * 1024 * 1024 - 1;
+        return kResultOk;
+    }
+    tresult PLUGIN_API setStreamSize(int64) override { return kNotImplemented; }
+
+    static constexpr size_t endsAfter = 64u << 20;
+    size_t served = 0;
+
+private:
+    bool sizeable;
+};
+
 Vst::IComponent* component = nullptr;
 
 void releaseComponent()
@@ -191,6 +245,16 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     setenv("DISPLAY", ":65535", 1);
     component = createComponent();
     std::atexit(releaseComponent);
+
+    // The component reads no more of a host's stream than the largest state it takes (and a block of
+    // the wrapper's reading), whatever size the stream tells.
+    for (const bool tellsSize : {true, false})
+    {
+        EndlessStream stream(tellsSize);
+        component->setState(&stream);
+        if (stream.served > HostStateTail::maxStateBytes() + 4096)
+            FuzzChecks::fail();
+    }
     return 0;
 }
 
