@@ -109,6 +109,14 @@ function(k27_use_checked_vst3_client)
                    "${K27_VST3_CLIENT_DIR}/VST3/juce_VST3_Wrapper.cpp" COPYONLY)
     configure_file("${module}/juce_audio_plugin_client_VST3.cpp" "${K27_VST3_CLIENT_DIR}/juce_audio_plugin_client_VST3.cpp"
                    COPYONLY)
-    set_property(TARGET juce_audio_plugin_client_VST3 PROPERTY INTERFACE_SOURCES
-                 "${K27_VST3_CLIENT_DIR}/juce_audio_plugin_client_VST3.cpp")
+    # The wrapper target compiles each of the module's sources (all but the VST3 one empty in a VST3
+    # build); only the VST3 one is swapped for the copy.
+    get_target_property(sources juce_audio_plugin_client_VST3 INTERFACE_SOURCES)
+    list(FIND sources "${module}/juce_audio_plugin_client_VST3.cpp" at)
+    if(at EQUAL -1)
+        message(FATAL_ERROR "The framework's VST3 wrapper target does not compile ${module}/juce_audio_plugin_client_VST3.cpp")
+    endif()
+    list(REMOVE_AT sources ${at})
+    list(INSERT sources ${at} "${K27_VST3_CLIENT_DIR}/juce_audio_plugin_client_VST3.cpp")
+    set_property(TARGET juce_audio_plugin_client_VST3 PROPERTY INTERFACE_SOURCES "${sources}")
 endfunction()
