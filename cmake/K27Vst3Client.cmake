@@ -9,7 +9,9 @@
 #                          the host's bypass in its exact form only and sets the bypass only when the
 #                          plug-in took its chunk;
 #   readFromMemoryStream,  read no more than the largest state the plug-in takes
-#   readFromUnknownStream  (CheckedStateRestore::maxStateBytes); a larger stream is refused.
+#   readFromUnknownStream  (CheckedStateRestore::maxStateBytes); a larger stream is refused. And
+#                          readFromMemoryStream puts each piece a host's stream hands over behind the
+#                          last, where the framework's loop writes every piece to the start.
 # Each member is replaced only when its text is exactly the one this was written against (its SHA-256
 # below): a framework version that differs stops the configure step, so the check is never lost silently.
 # The framework's installed files are only read.
@@ -93,6 +95,10 @@ function(k27_use_checked_vst3_client)
     k27_edit_wrapper_member(member_readFromMemoryStream
         "&& size < 1024 * 1024 * 100) // (some hosts seem to return junk for the size)"
         "&& size <= (Steinberg::int64) ::CheckedStateRestore::maxStateBytes()) // larger: refused by readFromUnknownStream")
+    # Each read goes on where the last one ended (the framework's loop reads every piece to the start).
+    k27_edit_wrapper_member(member_readFromMemoryStream
+        "state->read (block.getData(), static_cast<int32> (block.getSize()), &bytesRead)"
+        "state->read (static_cast<char*> (block.getData()) + len, static_cast<int32> (block.getSize()) - len, &bytesRead)")
     k27_replace_wrapper_member(text "    bool readFromMemoryStream (IBStream* state)"
                                7fb981d383ff381f1ee131534a11435ff555c553bba662292c38ba0abfc0132f
                                member_readFromMemoryStream)

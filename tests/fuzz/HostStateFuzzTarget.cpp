@@ -2,8 +2,9 @@
 // factory, its setState given the bytes as a stream, the way a host restores a project. The wrapper's
 // reading of the state and the plug-in's check and reader all run, in the build's copy of the wrapper.
 //
-// Each input is restored twice, once from a stream that tells its size and once from one that does
-// not (the wrapper reads the two differently). What must hold: a state the plug-in refuses changes
+// Each input is restored three times: from a stream that tells its size, from one that does not (the
+// wrapper reads the two differently), and from one that tells its size but hands over only a few
+// bytes per read. What must hold: a state the plug-in refuses changes
 // nothing, the host's bypass included; a state it takes sets the bypass its record names; and what the
 // component writes afterwards it reads back.
 #include "FuzzChecks.h"
@@ -16,10 +17,12 @@
 #include <pluginterfaces/vst/ivstcomponent.h>
 
 #include <atomic>
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 extern "C" Steinberg::IPluginFactory* PLUGIN_API GetPluginFactory();
@@ -32,7 +35,10 @@ using namespace Steinberg;
 class HostStream : public IBStream, public ISizeableStream
 {
 public:
-    HostStream(std::string bytesIn, bool tellsSize) : bytes(std::move(bytesIn)), sizeable(tellsSize) {}
+    HostStream(std::string bytesIn, bool tellsSize, size_t mostPerRead)
+        : bytes(std::move(bytesIn)), sizeable(tellsSize), readLimit(mostPerRead)
+    {
+    }
     virtual ~HostStream() = default;
 
     tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
@@ -57,8 +63,8 @@ public:
 
     tresult PLUGIN_API read(void* buffer, int32 numBytes, int32* numBytesRead) override
     {
-        const auto n =
-            static_cast<int32>(std::min<size_t>(static_cast<size_t>(std::max(numBytes, 0)), bytes.size() - position));
+        const auto n = static_cast<int32>(
+            std::min<size_t>({static_cast<size_t>(std::max(numBytes, 0)), bytes.size() - position, readLimit}));
         std::memcpy(buffer, bytes.data() + position, static_cast<size_t>(n));
         position += static_cast<size_t>(n);
         if (numBytesRead != nullptr)
@@ -99,6 +105,7 @@ public:
 private:
     std::string bytes;
     bool sizeable;
+    size_t readLimit;
     size_t position = 0;
     std::atomic<uint32> refCount{1};
 };
@@ -264,10 +271,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::optional<bool> bypass;
     const bool taken = takes(input, bypass);
 
-    for (const bool tellsSize : {true, false})
+    // A stream that hands over a few bytes per read (as some hosts' streams do), then streams that tell
+    // their size or not. A state taken restores the same from each.
+    const std::pair<bool, size_t> streams[] = {{true, 61}, {true, SIZE_MAX}, {false, SIZE_MAX}};
+    std::optional<std::string> restored;
+    for (const auto& [tellsSize, mostPerRead] : streams)
     {
         const auto before = stateOf(*component);
-        HostStream stream(input, tellsSize);
+        HostStream stream(input, tellsSize, mostPerRead);
         component->setState(&stream);
         const auto after = stateOf(*component);
 
@@ -280,6 +291,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             FuzzChecks::fail();
         if (taken && bypass.has_value() && *writtenBypass != *bypass)
             FuzzChecks::fail();
+        if (taken && restored.has_value() && after != *restored)
+            FuzzChecks::fail();
+        restored = after;
     }
     return 0;
 }
