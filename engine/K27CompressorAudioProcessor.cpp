@@ -206,16 +206,22 @@ void K27CompressorAudioProcessor::getStateInformation(juce::MemoryBlock& destDat
 
 void K27CompressorAudioProcessor::setStateInformation(const void* data, int sizeInBytes)
 {
+    restoreChunk(data, sizeInBytes);
+}
+
+bool K27CompressorAudioProcessor::restoreChunk(const void* data, int sizeInBytes)
+{
     // A chunk is outside input: one that is unreadable, oversized or malformed is ignored as a
     // whole. A readable chunk is applied; a value in it that no parameter can take is skipped alone.
     const auto tree = StateChunkReader::read(data, sizeInBytes);
     if (!tree.isValid())
-        return;
+        return false;
 
     applyState(tree, true);
     dropPendingTransaction();
     undoManager.clearUndoHistory();
     lastPackedState.reset();
+    return true;
 }
 
 //==============================================================================================

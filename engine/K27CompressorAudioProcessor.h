@@ -8,6 +8,7 @@
 #include "engine/dsp/SignalChain.h"
 #include "engine/dsp/TubeCharacter.h"
 #include "engine/presets/UserPresetStore.h"
+#include "engine/state/CheckedStateRestore.h"
 #include "engine/state/ParameterValueGuard.h"
 
 #include <array>
@@ -16,6 +17,7 @@
 
 class K27CompressorAudioProcessor : public juce::AudioProcessor,
                                     public PresettableProcessor,
+                                    public CheckedStateRestore,
                                     public juce::AudioProcessorValueTreeState::Listener
 {
 public:
@@ -45,6 +47,7 @@ public:
 
     void getStateInformation(juce::MemoryBlock& destData) override;
     void setStateInformation(const void* data, int sizeInBytes) override;
+    bool restoreChunk(const void* data, int sizeInBytes) override;
 
     bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
 

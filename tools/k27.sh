@@ -6,7 +6,8 @@
 #   tools/k27.sh tsan      the test suite built with ThreadSanitizer (any report fails the test)
 #   tools/k27.sh windows   the Windows x64 VST3 bundle and a zip of it, cross-built with MinGW-w64; prints
 #                          the bundle's path last
-#   tools/k27.sh fuzz [s]  each fuzz target of the file readers for s seconds (default 1200), two workers each
+#   tools/k27.sh fuzz [s]  each fuzz target (file readers, host state restore) for s seconds (default 1200), two
+#                          workers each
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -87,7 +88,8 @@ run_windows_tests() { # build-dir
         ctest --test-dir "$dir" --output-on-failure --parallel "$jobs" --timeout 600 --repeat until-pass:2
 }
 
-# The fuzz targets of the file readers (tests/fuzz), built with clang, libFuzzer and the sanitizers.
+# The fuzz targets of the file readers and the host's state restore (tests/fuzz), built with clang, libFuzzer
+# and the sanitizers.
 build_fuzz_targets() {
     configure_and_build "$root/build/fuzz" -DK27_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
         -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -95,12 +97,12 @@ build_fuzz_targets() {
 
 # Each target for the given seconds, from its seeds and regression inputs into a corpus of its own
 # (build/fuzz/corpus/<name>); new crashes, hangs and their inputs land in build/fuzz/findings/<name>.
-# The longest input of each is a little over its reader's size limit (engine/state/StateChunkReader.h,
+# The longest input of each is a little over its reader's size limit (engine/state/StateChunkReader.h and HostStateTail.h,
 # engine/presets/PresetFileReader.h, presetbar/GuiScaleSettings.h), so that both sides of it are reached.
-declare -A fuzz_max_len=([state_chunk]=65600 [preset_file]=65600 [settings_file]=16448)
+declare -A fuzz_max_len=([state_chunk]=65600 [preset_file]=65600 [settings_file]=16448 [host_state]=65700)
 run_fuzz_targets() { # seconds
     local name
-    for name in state_chunk preset_file settings_file; do
+    for name in state_chunk preset_file settings_file host_state; do
         mkdir -p "$root/build/fuzz/corpus/$name" "$root/build/fuzz/findings/$name"
         (cd "$root/build/fuzz/findings/$name" &&
             "$root/build/fuzz/tests/fuzz/k27_fuzz_$name" -dict="$root/tests/fuzz/xml.dict" \

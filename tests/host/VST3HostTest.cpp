@@ -4,6 +4,7 @@
 
 #include <pluginterfaces/base/ipluginbase.h>
 
+#include "support/HostileStateEnds.h"
 #include "support/ReferenceChain.h"
 #include "support/TimeLimit.h"
 
@@ -550,6 +551,80 @@ TEST(VST3Host, AHostileProjectChunkIsRefusedInTime)
         processOneBlock(*instance);
         EXPECT_EQ(hostValues(*instance), before) << what;
     }
+}
+
+namespace
+{
+// The plug-in's state inside a project the host saved: the chunk with the wrapper's record behind it.
+std::string componentState(const juce::MemoryBlock& project)
+{
+    const auto xml = juce::AudioProcessor::getXmlFromBinary(project.getData(), static_cast<int>(project.getSize()));
+    if (xml == nullptr || xml->getChildByName("IComponent") == nullptr)
+        return {};
+    juce::MemoryBlock state;
+    state.fromBase64Encoding(xml->getChildByName("IComponent")->getAllSubText());
+    return std::string(static_cast<const char*>(state.getData()), state.getSize());
+}
+
+// The wrapper's record of the host's bypass behind the plug-in's chunk: an int64 zero, the tree, its
+// int64 length and the record's name.
+constexpr size_t recordBytes = 60;
+} // namespace
+
+// A project whose state ends in the wrapper's private record in a form the wrapper never writes, or
+// whose chunk the plug-in refuses in front of a record that sets the bypass: the state is refused
+// whole, in time. Every value stays as it was, the host's bypass included; a state the plug-in wrote
+// still restores with its bypass.
+TEST(VST3Host, AStateWithADamagedEndOrARefusedChunkChangesNothing)
+{
+    auto instance = createInstance();
+    auto bypassed = createInstance();
+    ASSERT_NE(instance, nullptr);
+    ASSERT_NE(bypassed, nullptr);
+    for (auto* each : {instance.get(), bypassed.get()})
+    {
+        each->prepareToPlay(48000.0, 512);
+        each->getParameters()[2]->setValueNotifyingHost(0.3f); // threshold away from its default
+        each->getParameters()[6]->setValueNotifyingHost(0.4f); // mix
+    }
+    bypassed->getParameters()[18]->setValueNotifyingHost(1.0f);
+    processOneBlock(*instance);
+    processOneBlock(*bypassed);
+
+    const auto written = componentState(saveState(*instance));
+    const auto writtenBypassed = componentState(saveState(*bypassed));
+    ASSERT_GT(written.size(), recordBytes);
+    ASSERT_EQ(written.substr(written.size() - 15), "JUCEPrivateData");
+    const auto chunk = written.substr(0, written.size() - recordBytes);
+    const auto recordBypassOn = writtenBypassed.substr(writtenBypassed.size() - recordBytes);
+
+    auto states = HostileStateEnds::all(chunk);
+    states.push_back({"a refused text with the bypass on", chunkAround("<a b=\"&#0;\"/>") + recordBypassOn});
+    states.push_back({"no chunk with the bypass on", recordBypassOn});
+
+    const auto before = saveState(*instance);
+    const auto valuesBefore = hostValues(*instance);
+    ASSERT_EQ(instance->getParameters()[18]->getValue(), 0.0f);
+    {
+        const TimeLimit limit("restoring the damaged states", std::chrono::seconds(120));
+        for (const auto& [what, state] : states)
+        {
+            const auto project = projectWithChunk(state);
+            instance->setStateInformation(project.getData(), static_cast<int>(project.getSize()));
+            processOneBlock(*instance);
+            EXPECT_EQ(hostValues(*instance), valuesBefore) << what;
+            EXPECT_EQ(instance->getParameters()[18]->getValue(), 0.0f) << what;
+            EXPECT_TRUE(saveState(*instance) == before) << what;
+        }
+    }
+
+    // The state the plug-in wrote with the bypass on restores whole, the bypass with it.
+    const auto project = projectWithChunk(writtenBypassed);
+    instance->setStateInformation(project.getData(), static_cast<int>(project.getSize()));
+    processOneBlock(*instance);
+    EXPECT_EQ(instance->getParameters()[18]->getValue(), 1.0f);
+    EXPECT_EQ(hostValues(*instance), hostValues(*bypassed));
+    EXPECT_EQ(componentState(saveState(*instance)), writtenBypassed);
 }
 
 // The host sends NaN for every parameter: the plug-in keeps each value, tells the host so, stores it
