@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace PresetBarTestSupport;
 
 namespace
@@ -352,6 +354,75 @@ TEST(MenuLook, ItemsSeparatorsAndTheMakeDefaultCheckbox)
     EXPECT_EQ(background.getPixelAt(0, 0).getAlpha(), 0);
     expectColourNear(background.getPixelAt(1, 30), juce::Colour(0xff384452), 1, "outer frame");
     expectColourNear(background.getPixelAt(30, 30), juce::Colour(0xff101112), 1, "fill");
+}
+
+// Every row is as wide as its ideal width at least: there its whole text is drawn, in the widest way a row
+// draws it (bold when ticked, beside a submenu's arrow, after the "Make Default" checkbox), for a section
+// header in its own font. Checked twice: the text area drawn holds the text's width, and the row drawn at
+// its ideal width shows the same pixels up to the text's end as the row drawn far wider (no "...").
+TEST(MenuLook, EveryRowShowsItsWholeTextAtItsIdealWidth)
+{
+    const juce::String texts[] = {"Vocal Glue",
+                                  "Lead Vocal Parallel Squash Extra Long Name Wide Air",
+                                  "Ambient Bright 0187 - Ambient Glue Wide 0241",
+                                  "Bass Punchy Tight 0001",
+                                  "WWWWWWWWWWWWWWWWWWWWWWWW",
+                                  "iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii",
+                                  "Make Default",
+                                  "100%"};
+    struct Row
+    {
+        bool ticked, subMenu;
+    };
+    const Row rows[] = {{false, false}, {true, false}, {false, true}, {true, true}};
+
+    MenuBarLookAndFeel lf;
+    for (const auto barHeight : {30.0f, 35.0f, 57.0f, 85.0f})
+    {
+        lf.setMenuSizes(barHeight);
+        const auto h = lf.getItemHeight();
+        for (const auto& text : texts)
+        {
+            int idealWidth = 0, idealHeight = 0;
+            lf.getIdealPopupMenuItemSize(text, false, h, idealWidth, idealHeight);
+            for (const auto& row : rows)
+            {
+                SCOPED_TRACE(text + " at bar height " + juce::String(barHeight) + (row.ticked ? ", ticked" : "") +
+                             (row.subMenu ? ", submenu" : ""));
+                const auto isMakeDefault = text == "Make Default";
+                const auto area = MenuBarLookAndFeel::itemTextArea({0, 0, idealWidth, idealHeight}, row.subMenu,
+                                                                   isMakeDefault, juce::roundToInt(0.9 * idealHeight));
+                const auto width = lf.itemFont(row.ticked).getStringWidthFloat(text);
+                EXPECT_LE(width, static_cast<float>(area.getWidth()));
+
+                const auto draw = [&](int w)
+                {
+                    juce::Image image(juce::Image::ARGB, w, idealHeight, true);
+                    juce::Graphics g(image);
+                    lf.drawPopupMenuItem(g, {0, 0, w, idealHeight}, false, true, false, row.ticked, row.subMenu, text,
+                                         {}, nullptr, nullptr);
+                    return image;
+                };
+                const auto atIdeal = draw(idealWidth);
+                const auto wide = draw(idealWidth + 300);
+                const auto textEnd = juce::jmin(area.getX() + static_cast<int>(std::ceil(width)) + 1, area.getRight());
+                for (int x = 0; x < textEnd; ++x)
+                    for (int y = 0; y < idealHeight; ++y)
+                        if (atIdeal.getPixelAt(x, y) != wide.getPixelAt(x, y))
+                        {
+                            ADD_FAILURE() << "the text is drawn otherwise at its ideal width, from x " << x;
+                            x = textEnd;
+                            break;
+                        }
+            }
+        }
+
+        // A section header (the framework asks with a negative height) in its own font, in capitals.
+        int w = 0, hh = 0;
+        lf.getIdealPopupMenuItemSize("User Presets", false, -1, w, hh);
+        EXPECT_LE(lf.sectionHeaderFont().getStringWidthFloat("USER PRESETS"),
+                  static_cast<float>(MenuBarLookAndFeel::sectionHeaderTextArea({0, 0, w, hh}).getWidth()));
+    }
 }
 
 // Renders the bar, both menus and a dialog at a typical size into k27-preset-bar.png for a look.
