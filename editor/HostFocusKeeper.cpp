@@ -23,11 +23,34 @@ bool HostFocusKeeper::takeBackAfterClick()
         return false;
     if (juce::Time::getMillisecondCounter() - lastClickMs > clickWindowMs)
         return false;
-    if (anyOwnWindowHasFocus() || !isPointerOverOwnWindow())
+    // A control of the plug-in that takes the keyboard is focused before the window loses it, and a dialog
+    // takes it in a window of its own; the host's move leaves nothing focused.
+    if (juce::Component::getCurrentlyFocusedComponent() != nullptr || isDialogOpen() || !isPointerOverOwnWindow())
         return false;
 
     peer->grabFocus();
+    // Asking the system where the focus is now also reads the window's focus-in, which the framework then
+    // handles before anything else: the control that had the keyboard gets it back before an open value
+    // editor handles the loss (and would close).
     return peer->isFocused();
+}
+
+bool HostFocusKeeper::isMenu(juce::Component& window)
+{
+    auto* handler = window.getAccessibilityHandler();
+    return handler != nullptr && handler->getRole() == juce::AccessibilityRole::popupMenu;
+}
+
+// A modal component outside the window that is not a menu: one of the plug-in's dialogs. (An open value
+// editor's label is modal inside the window.)
+bool HostFocusKeeper::isDialogOpen() const
+{
+    auto& modal = *juce::ModalComponentManager::getInstance();
+    for (int i = 0; i < modal.getNumModalComponents(); ++i)
+        if (auto* c = modal.getModalComponent(i);
+            c != nullptr && c != &content && !content.isParentOf(c) && !isMenu(*c))
+            return true;
+    return false;
 }
 
 // The pointer over the window's content, or over a menu of this plug-in (which opens in a window of its own).
@@ -41,19 +64,8 @@ bool HostFocusKeeper::isPointerOverOwnWindow() const
     for (int i = 0; i < desktop.getNumComponents(); ++i)
     {
         auto* window = desktop.getComponent(i);
-        auto* handler = window->getAccessibilityHandler();
-        if (window->isShowing() && window->getScreenBounds().contains(position) && handler != nullptr &&
-            handler->getRole() == juce::AccessibilityRole::popupMenu)
+        if (window->isShowing() && window->getScreenBounds().contains(position) && isMenu(*window))
             return true;
     }
-    return false;
-}
-
-// A dialog or another editor of the plug-in may have taken the focus on purpose.
-bool HostFocusKeeper::anyOwnWindowHasFocus()
-{
-    for (int i = juce::ComponentPeer::getNumPeers(); --i >= 0;)
-        if (juce::ComponentPeer::getPeer(i)->isFocused())
-            return true;
     return false;
 }

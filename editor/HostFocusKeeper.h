@@ -7,15 +7,16 @@
 // plug-in's window (Ardour 7 under X11 hands it to the plug-in's window and, now and then, a moment later
 // to a small focus window of its own): an open value editor would close and what is typed would reach the
 // host, and an open menu would close as if the user had switched to another program. Within a short time
-// of a click into the window, while the pointer is still over it (or over one of its menus) and no other
-// window of the plug-in has the focus, the window takes the focus back.
+// of a click into the window, while the pointer is still over it (or over one of its menus), nothing of
+// the plug-in has the keyboard and no dialog of the plug-in is open (it has a window of its own), the
+// window takes the focus back.
 class HostFocusKeeper : private juce::MouseListener
 {
 public:
     explicit HostFocusKeeper(juce::Component& windowContent);
     ~HostFocusKeeper() override;
 
-    // Called when the window's content has just lost the keyboard focus. True when it took the focus back.
+    // Called when the window's content has just lost the keyboard focus. True when it took it back.
     bool takeBackAfterClick();
 
     // How long after a click into the window a loss of the focus counts as the host's doing.
@@ -24,7 +25,8 @@ public:
 private:
     void mouseDown(const juce::MouseEvent& event) override;
     bool isPointerOverOwnWindow() const;
-    static bool anyOwnWindowHasFocus();
+    static bool isMenu(juce::Component& window);
+    bool isDialogOpen() const;
 
     juce::Component& content;
     juce::uint32 lastClickMs = 0;

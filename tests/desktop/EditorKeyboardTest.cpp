@@ -317,3 +317,32 @@ TEST_F(EditorKeyboard, ThePresetMenuStaysOpenWhenTheHostMovesTheFocusToItsOwnWin
         pumpFor(300);
     }
 }
+
+// The window takes the focus back from the host only for the host's own moves: the Save dialog, opened by
+// a click, keeps the focus it gets from the window manager, and the typed name is saved, in a DAW's window
+// whichever way the host moves the focus.
+TEST_F(EditorKeyboard, TheSaveDialogKeepsTheFocusInADawsWindow)
+{
+    for (const auto focus : {HostWindow::Focus::handedToThePlugIn, HostWindow::Focus::movedToItsOwnWindowAfter})
+    {
+        const auto name = juce::String(focus == HostWindow::Focus::handedToThePlugIn ? "Handed" : "Moved");
+        SCOPED_TRACE(name);
+        openInHost(focus);
+        ASSERT_TRUE(click(K27EditorTestAccess::menuBar(*editor).getSaveButton()));
+        auto* dialog = PresetBarTestSupport::waitForAlert();
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(waitForXFocusOn(*dialog));
+        pumpFor(400); // whatever the host does after the click is done
+        EXPECT_EQ(xFocusWindow(), windowOf(*dialog));
+
+        ASSERT_TRUE(typeText(name));
+        ASSERT_TRUE(pressKey("Return"));
+        EXPECT_TRUE(pumpUntil([&] { return processor.getUserPresetNames().contains(name); }, 5000))
+            << "saved: " << processor.getUserPresetNames().joinIntoString(", ");
+        PresetBarTestSupport::closeAllAlerts();
+
+        editor->removeFromDesktop();
+        host.reset();
+        pumpFor(200);
+    }
+}

@@ -111,10 +111,16 @@ struct HostWindow::Connection
                 }
                 XFlush(display);
             }
+            // Only from inside the host's window: the toolkit sets the focus with the click's time, which the X
+            // server ignores once the focus has moved on since (to a dialog, say).
             if (moveAwayPending && Clock::now() >= moveAwayAt)
             {
                 moveAwayPending = false;
-                XSetInputFocus(display, focusWindow, RevertToParent, CurrentTime);
+                Window focus = 0;
+                int revert = 0;
+                XGetInputFocus(display, &focus, &revert);
+                if (focus == window || (focus != 0 && focus == child()))
+                    XSetInputFocus(display, focusWindow, RevertToParent, CurrentTime);
                 XFlush(display);
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
