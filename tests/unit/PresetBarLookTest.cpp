@@ -425,6 +425,106 @@ TEST(MenuLook, EveryRowShowsItsWholeTextAtItsIdealWidth)
     }
 }
 
+namespace
+{
+// The preset menu's windows on screen.
+std::vector<juce::Component*> shownMenuWindows()
+{
+    std::vector<juce::Component*> windows;
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* c = desktop.getComponent(i); c->isShowing())
+            if (auto* handler = c->getAccessibilityHandler();
+                handler != nullptr && handler->getRole() == juce::AccessibilityRole::popupMenu)
+                windows.push_back(c);
+    return windows;
+}
+
+// Rows of the menu window whose drawing left of a submenu's arrow changes when the row is 400 pixels wider:
+// their text is cut ("...") at the width the menu gives them.
+juce::StringArray rowsDrawnCut(juce::Component& window)
+{
+    juce::StringArray cut;
+    for (auto* row : window.getChildren())
+    {
+        if (row->getHeight() <= 0 || row->getWidth() <= 30 || !window.getLocalBounds().contains(row->getBounds()))
+            continue;
+        const auto width = row->getWidth();
+        const auto asShown = row->createComponentSnapshot(row->getLocalBounds());
+        row->setSize(width + 400, row->getHeight());
+        const auto wider = row->createComponentSnapshot(row->getLocalBounds());
+        row->setSize(width, row->getHeight());
+        auto* handler = row->getAccessibilityHandler();
+        const auto title = handler != nullptr ? handler->getTitle() : juce::String("?");
+        for (int y = 0; y < asShown.getHeight() && !cut.contains(title); ++y)
+            for (int x = 0; x < width - 26; ++x)
+                if (asShown.getPixelAt(x, y) != wider.getPixelAt(x, y))
+                {
+                    cut.add(title);
+                    break;
+                }
+    }
+    return cut;
+}
+} // namespace
+
+// The preset menu on screen, as the framework lays it out: no row's text is cut, with a few presets (the
+// longest one current, so drawn in bold) and with 3500 in groups; its pictures are written as
+// k27-preset-menu-<count>.png.
+TEST(MenuLook, TheShownPresetMenuCutsNoRow)
+{
+    tolerateXErrors();
+    struct Case
+    {
+        int count;
+        const char* current;
+    };
+    const Case cases[] = {{5, "Lead Vocal Parallel Squash Extra Wide Air"}, {3500, "Bass Punchy 0002"}};
+    const char* words[] = {"Ambient Bright", "Bass Punchy", "Drum Room Wide", "Vocal Air", "Keys Glue"};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(juce::String(c.count) + " user presets");
+        FakePresetEngine engine;
+        if (c.count == 5)
+            for (const auto* name : {"Air", "Bass Punchy Tight", c.current, "Pad", "Snare Crack"})
+                engine.user[name] = "";
+        else
+            for (int i = 0; i < c.count; ++i)
+                engine.user[juce::String(words[i % 5]) + " " + juce::String(i / 5).paddedLeft('0', 4)] = "";
+        engine.currentName = c.current;
+        engine.currentIsUser = true;
+        engine.displayName = c.current;
+
+        juce::Component window;
+        MenuBar bar;
+        bar.setProcessor(&engine);
+        window.setSize(892, 572);
+        window.addAndMakeVisible(bar);
+        bar.setBounds(0, 0, 892, 57);
+        window.addToDesktop(juce::ComponentPeer::windowAppearsOnTaskbar);
+        window.setTopLeftPosition(100, 100);
+        window.setVisible(true);
+
+        window.toFront(true);
+        pumpFor(100);
+
+        bar.showPresetsMenu();
+        ASSERT_TRUE(pumpUntil([] { return !shownMenuWindows().empty(); }, 5000));
+        auto* menu = shownMenuWindows().front();
+        EXPECT_EQ(rowsDrawnCut(*menu).joinIntoString(" | "), "") << "rows drawn cut";
+        const auto picture = menu->createComponentSnapshot(menu->getLocalBounds());
+        const auto file =
+            juce::File::getCurrentWorkingDirectory().getChildFile("k27-preset-menu-" + juce::String(c.count) + ".png");
+        file.deleteFile();
+        juce::FileOutputStream out(file);
+        juce::PNGImageFormat().writeImageToStream(picture, out);
+
+        juce::PopupMenu::dismissAllActiveMenus();
+        pumpUntil([] { return shownMenuWindows().empty(); }, 3000);
+        window.removeFromDesktop();
+    }
+}
+
 // Renders the bar, both menus and a dialog at a typical size into k27-preset-bar.png for a look.
 TEST(PresetBarPreview, RendersToAnImage)
 {
