@@ -1,5 +1,15 @@
 #include "editor/HostFocusKeeper.h"
 
+namespace
+{
+// Only hosts on X11 move the focus so; on Windows a host keeps the focus it takes.
+#if JUCE_LINUX
+constexpr bool onX11 = true;
+#else
+constexpr bool onX11 = false;
+#endif
+} // namespace
+
 HostFocusKeeper::HostFocusKeeper(juce::Component& windowContent) : content(windowContent)
 {
     content.addMouseListener(this, true);
@@ -19,7 +29,7 @@ void HostFocusKeeper::mouseDown(const juce::MouseEvent&)
 bool HostFocusKeeper::takeBackAfterClick()
 {
     auto* peer = content.getPeer();
-    if (peer == nullptr || !content.isShowing() || !clickSeen)
+    if (!onX11 || peer == nullptr || !content.isShowing() || !clickSeen)
         return false;
     if (juce::Time::getMillisecondCounter() - lastClickMs > clickWindowMs)
         return false;

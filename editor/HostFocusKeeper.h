@@ -9,7 +9,7 @@
 // host, and an open menu would close as if the user had switched to another program. Within a short time
 // of a click into the window, while the pointer is still over it (or over one of its menus), nothing of
 // the plug-in has the keyboard and no dialog of the plug-in is open (it has a window of its own), the
-// window takes the focus back.
+// window takes the focus back. Under X11 only: on Windows nothing changes.
 class HostFocusKeeper : private juce::MouseListener
 {
 public:
