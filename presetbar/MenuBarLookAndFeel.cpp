@@ -165,7 +165,7 @@ int marginsOf(juce::Rectangle<int> (*layout)(juce::Rectangle<int>))
 void MenuBarLookAndFeel::getIdealPopupMenuItemSize(const juce::String& text, bool isSeparator,
                                                    int standardMenuItemHeight, int& idealWidth, int& idealHeight)
 {
-    idealHeight = isSeparator ? 6 : itemHeight;
+    idealHeight = itemHeight;
     if (isSeparator)
     {
         juce::LookAndFeel_V2::getIdealPopupMenuItemSize(text, true, standardMenuItemHeight, idealWidth, idealHeight);
