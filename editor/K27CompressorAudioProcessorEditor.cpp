@@ -67,6 +67,18 @@ K27CompressorAudioProcessorEditor::K27CompressorAudioProcessorEditor(K27Compress
 
 K27CompressorAudioProcessorEditor::~K27CompressorAudioProcessorEditor() = default;
 
+// The window has lost the keyboard (a control in it holds the keyboard whenever the window has the
+// system's focus: the framework hands it to one as the window gets the focus). When the host took it right
+// after a click, the window takes it back at once, while the framework is still handling the loss: the
+// window's focus-in that follows, handled before anything else, gives the keyboard back to the control that
+// had it, before an open value editor closes over the loss or an open menu sees the plug-in in the
+// background.
+void K27CompressorAudioProcessorEditor::focusOfChildComponentChanged(FocusChangeType)
+{
+    if (!hasKeyboardFocus(true))
+        hostFocusKeeper.takeBackAfterClick();
+}
+
 // What the panel and the bar leave of the window (at a size of other proportions than the design's) has the
 // panel's dark fill.
 void K27CompressorAudioProcessorEditor::paint(juce::Graphics& g)

@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "editor/HostFocusKeeper.h"
 #include "editor/K27GUI.h"
 #include "engine/ProductInfo.h"
 #include "presetbar/MenuBar.h"
@@ -30,6 +31,8 @@ public:
 
     void applyWindowSize();
     void applyGuiScalePreset(MenuBar::GuiScalePreset preset);
+
+    void focusOfChildComponentChanged(FocusChangeType cause) override;
 
 private:
     struct SizeLimits
@@ -60,6 +63,7 @@ private:
     bool isApplyingWindowSize = false;
     MenuBar::GuiScalePreset currentGuiScalePreset = MenuBar::scale100;
     DisplayAreaFinder displayAreaFinder;
+    HostFocusKeeper hostFocusKeeper{*this};
 
     friend class K27EditorTestAccess;
 

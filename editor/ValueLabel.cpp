@@ -2,33 +2,15 @@
 
 namespace
 {
-// The label's text editor. The second click of the double-click that opened it lands on it and would
-// select the word under the pointer (the "0" of "4.0:1"): a double-click whose first click it did not see
-// leaves the whole text selected instead.
+// The label's text editor. A double-click on it would select the word under the pointer (the "0" of
+// "4.0:1"), both the one that opened it (its second click lands on the editor) and one on an editor that is
+// already open: it selects the whole text instead, so that what is typed replaces the value.
 class ValueLabelEditor : public juce::TextEditor
 {
 public:
     using juce::TextEditor::TextEditor;
 
-    void mouseDown(const juce::MouseEvent& event) override
-    {
-        if (event.getNumberOfClicks() == 1)
-            sawFirstClick = true;
-        juce::TextEditor::mouseDown(event);
-    }
-
-    void mouseDoubleClick(const juce::MouseEvent& event) override
-    {
-        if (!sawFirstClick)
-        {
-            selectAll();
-            return;
-        }
-        juce::TextEditor::mouseDoubleClick(event);
-    }
-
-private:
-    bool sawFirstClick = false;
+    void mouseDoubleClick(const juce::MouseEvent&) override { selectAll(); }
 };
 
 // A label colour copied to the editor, as juce::Label does for the colours it was given.

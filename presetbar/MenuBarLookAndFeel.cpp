@@ -2,6 +2,8 @@
 
 #include "presetbar/RoundHalfAway.h"
 
+#include <cmath>
+
 namespace
 {
 const juce::Colour separatorColour{0xff2a333d};
@@ -56,16 +58,13 @@ void MenuBarLookAndFeel::drawPopupMenuItem(juce::Graphics& g, const juce::Rectan
         g.fillRect(inner);
     }
     g.setColour(isHighlighted ? juce::Colours::white : plainText);
-    g.setFont(juce::Font(itemFontHeight, isTicked ? juce::Font::bold : juce::Font::plain));
+    g.setFont(itemFont(isTicked));
 
-    auto textArea = inner.withTrimmedLeft(12).withWidth(juce::jmax(inner.getWidth() - 24, 0));
-    // A submenu's arrow stands right of its text, with a gap: a long text is shortened before it.
-    if (hasSubMenu)
-        textArea =
-            textArea.withRight(juce::jmax(textArea.getX(), juce::jmin(textArea.getRight(), inner.getRight() - 21)));
-
-    if (text.equalsIgnoreCase("Make Default"))
-        drawMakeDefaultCheckbox(g, inner, textArea, isTicked, juce::roundToInt(0.9 * area.getHeight()));
+    const auto isMakeDefault = text.equalsIgnoreCase("Make Default");
+    const auto checkSpacing = juce::roundToInt(0.9 * area.getHeight());
+    const auto textArea = itemTextArea(area, hasSubMenu, isMakeDefault, checkSpacing);
+    if (isMakeDefault)
+        drawMakeDefaultCheckbox(g, inner, itemTextArea(area, hasSubMenu, false, 0).getX(), isTicked);
 
     g.drawText(text, textArea, juce::Justification::centredLeft, true);
 
@@ -81,13 +80,11 @@ void MenuBarLookAndFeel::drawPopupMenuItem(juce::Graphics& g, const juce::Rectan
     }
 }
 
-void MenuBarLookAndFeel::drawMakeDefaultCheckbox(juce::Graphics& g, juce::Rectangle<int> inner,
-                                                 juce::Rectangle<int>& textArea, bool isTicked, int checkSpacing)
+void MenuBarLookAndFeel::drawMakeDefaultCheckbox(juce::Graphics& g, juce::Rectangle<int> inner, int x, bool isTicked)
 {
     const auto side = juce::jmin(18.0f, 0.52f * static_cast<float>(inner.getHeight()));
-    const juce::Rectangle<float> box(static_cast<float>(textArea.getX()),
-                                     static_cast<float>(inner.getY() + inner.getHeight() / 2) - side / 2.0f, side,
-                                     side);
+    const juce::Rectangle<float> box(
+        static_cast<float>(x), static_cast<float>(inner.getY() + inner.getHeight() / 2) - side / 2.0f, side, side);
 
     g.setColour(juce::Colours::white.withAlpha(static_cast<juce::uint8>(isTicked ? 52 : 20)));
     g.fillRoundedRectangle(box, 4.0f);
@@ -103,21 +100,15 @@ void MenuBarLookAndFeel::drawMakeDefaultCheckbox(juce::Graphics& g, juce::Rectan
         g.setColour(tickMark);
         g.strokePath(tick, juce::PathStrokeType(1.8f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
     }
-
     // The label keeps the colour of the last stroke drawn here.
-    const auto shift = juce::jmin(checkSpacing, textArea.getWidth());
-    textArea = textArea.withTrimmedLeft(shift);
 }
 
 void MenuBarLookAndFeel::drawPopupMenuSectionHeader(juce::Graphics& g, const juce::Rectangle<int>& area,
                                                     const juce::String& sectionName)
 {
     g.setColour(juce::Colours::white);
-    g.setFont(juce::Font(sectionHeaderFontHeight, juce::Font::bold));
-    g.drawText(sectionName.toUpperCase(),
-               juce::Rectangle<int>(area.getX() + 10, area.getY(), juce::jmax(area.getWidth() - 20, 0),
-                                    juce::jmax(area.getHeight(), 0)),
-               juce::Justification::centredLeft, true);
+    g.setFont(sectionHeaderFont());
+    g.drawText(sectionName.toUpperCase(), sectionHeaderTextArea(area), juce::Justification::centredLeft, true);
 }
 
 juce::Font MenuBarLookAndFeel::getPopupMenuFont()
@@ -125,10 +116,72 @@ juce::Font MenuBarLookAndFeel::getPopupMenuFont()
     return juce::Font(itemFontHeight);
 }
 
+juce::Font MenuBarLookAndFeel::itemFont(bool isTicked) const
+{
+    return juce::Font(itemFontHeight, isTicked ? juce::Font::bold : juce::Font::plain);
+}
+
+juce::Font MenuBarLookAndFeel::sectionHeaderFont() const
+{
+    return juce::Font(sectionHeaderFontHeight, juce::Font::bold);
+}
+
+// A row's text stands 16 pixels in from each side of its row; a submenu's arrow takes the last 25 pixels,
+// its gap to the text included; the "Make Default" text starts after its checkbox.
+juce::Rectangle<int> MenuBarLookAndFeel::itemTextArea(juce::Rectangle<int> area, bool hasSubMenu, bool isMakeDefault,
+                                                      int checkSpacing)
+{
+    auto left = area.getX() + 16;
+    if (isMakeDefault)
+        left += checkSpacing;
+    const auto right = area.getRight() - (hasSubMenu ? 25 : 16);
+    return {left, area.getY() + 1, juce::jmax(right - left, 0), juce::jmax(area.getHeight() - 2, 0)};
+}
+
+juce::Rectangle<int> MenuBarLookAndFeel::sectionHeaderTextArea(juce::Rectangle<int> area)
+{
+    return {area.getX() + 10, area.getY(), juce::jmax(area.getWidth() - 20, 0), juce::jmax(area.getHeight(), 0)};
+}
+
+namespace
+{
+// The whole pixels a text needs in a font: its width rounded up, never down.
+int textWidth(const juce::Font& font, const juce::String& text)
+{
+    return static_cast<int>(std::ceil(font.getStringWidthFloat(text)));
+}
+
+// The width beside the text that a row of the layout's kind keeps for itself.
+int marginsOf(juce::Rectangle<int> (*layout)(juce::Rectangle<int>))
+{
+    const juce::Rectangle<int> wide(0, 0, 10000, 100);
+    return wide.getWidth() - layout(wide).getWidth();
+}
+} // namespace
+
+// Wide enough for the whole text in the widest way a row may draw it: in bold (a ticked row) beside a
+// submenu's arrow. The framework asks with a negative row height for a section header, which is drawn in
+// its own font in capitals.
 void MenuBarLookAndFeel::getIdealPopupMenuItemSize(const juce::String& text, bool isSeparator,
                                                    int standardMenuItemHeight, int& idealWidth, int& idealHeight)
 {
-    // The framework's V2 width rule, which measures with getPopupMenuFont, i.e. this class's font.
-    juce::LookAndFeel_V2::getIdealPopupMenuItemSize(text, isSeparator, standardMenuItemHeight, idealWidth, idealHeight);
-    idealHeight = isSeparator ? 6 : itemHeight;
+    idealHeight = itemHeight;
+    if (isSeparator)
+    {
+        juce::LookAndFeel_V2::getIdealPopupMenuItemSize(text, true, standardMenuItemHeight, idealWidth, idealHeight);
+        idealHeight = 6;
+        return;
+    }
+
+    if (standardMenuItemHeight < 0)
+    {
+        idealWidth = textWidth(sectionHeaderFont(), text.toUpperCase()) + marginsOf(sectionHeaderTextArea);
+        return;
+    }
+
+    const auto isMakeDefault = text.equalsIgnoreCase("Make Default");
+    const auto checkSpacing = juce::roundToInt(0.9 * itemHeight);
+    const juce::Rectangle<int> wide(0, 0, 10000, itemHeight);
+    const auto margins = wide.getWidth() - itemTextArea(wide, true, isMakeDefault, checkSpacing).getWidth();
+    idealWidth = textWidth(itemFont(true), text) + margins;
 }

@@ -25,9 +25,16 @@ public:
     void getIdealPopupMenuItemSize(const juce::String& text, bool isSeparator, int standardMenuItemHeight,
                                    int& idealWidth, int& idealHeight) override;
 
+    // Where a row's text is drawn in a row of that area; the ideal width leaves this much room for the text
+    // in its widest font (bold, as the ticked row has) beside a submenu's arrow.
+    static juce::Rectangle<int> itemTextArea(juce::Rectangle<int> area, bool hasSubMenu, bool isMakeDefault,
+                                             int checkSpacing);
+    static juce::Rectangle<int> sectionHeaderTextArea(juce::Rectangle<int> area);
+    juce::Font itemFont(bool isTicked) const;
+    juce::Font sectionHeaderFont() const;
+
 private:
-    void drawMakeDefaultCheckbox(juce::Graphics& g, juce::Rectangle<int> inner, juce::Rectangle<int>& textArea,
-                                 bool isTicked, int checkSpacing);
+    void drawMakeDefaultCheckbox(juce::Graphics& g, juce::Rectangle<int> inner, int x, bool isTicked);
 
     float itemFontHeight = 14.0f;
     float sectionHeaderFontHeight = 13.0f;

@@ -8,6 +8,7 @@
 #                          the bundle's path last
 #   tools/k27.sh fuzz [s]  each fuzz target (file readers, host state restore) for s seconds (default 1200), two
 #                          workers each
+#   tools/k27.sh picture   redraws the README's picture of the editor, docs/k27-editor.png
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -158,8 +159,23 @@ fuzz)
     build_fuzz_targets
     run_fuzz_targets "${2:-1200}"
     ;;
+picture)
+    # The editor at 100 % as the test EditorPictures.ShowTheWholeEditorAtEveryDisplaySize draws it, reduced to
+    # a palette of at most 256 colours (pngquant), which keeps the picture at about 40 KB.
+    install_dependencies "${packages[@]}" pngquant
+    cmake -S "$root" -B "$root/build/test" -G Ninja -DCMAKE_BUILD_TYPE=Release
+    cmake --build "$root/build/test" --parallel "$jobs" --target k27_tests
+    remove_test_home
+    test_home="$(mktemp -d)"
+    (cd "$root/build/test/tests" && HOME="$test_home" xvfb-run -a -s "-screen 0 1920x1080x24" \
+        ./k27_tests --gtest_filter=EditorPictures.ShowTheWholeEditorAtEveryDisplaySize)
+    mkdir -p "$root/docs"
+    pngquant --quality 70-95 --speed 1 --strip --force --output "$root/docs/k27-editor.png" \
+        "$root/build/test/tests/k27-editor-100.png"
+    echo "$root/docs/k27-editor.png"
+    ;;
 *)
-    echo "usage: $0 install|test|asan|tsan|windows|fuzz [seconds]" >&2
+    echo "usage: $0 install|test|asan|tsan|windows|fuzz [seconds]|picture" >&2
     exit 2
     ;;
 esac

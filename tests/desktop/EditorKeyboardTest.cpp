@@ -59,9 +59,9 @@ protected:
     }
 
     // The editor in a DAW's window, shown as the DAW shows it.
-    void openInHost()
+    void openInHost(HostWindow::Focus focus = HostWindow::Focus::handedToThePlugIn)
     {
-        host = std::make_unique<HostWindow>(editor->getWidth(), editor->getHeight());
+        host = std::make_unique<HostWindow>(editor->getWidth(), editor->getHeight(), focus);
         host->embed(*editor);
         pumpUntil([this] { return editor->isShowing(); }, 5000);
         pumpFor(300);
@@ -233,6 +233,113 @@ TEST_F(EditorKeyboard, KeysChangeNothingAfterClicksOnControls)
             EXPECT_EQ(dynamic_cast<juce::Button*>(juce::Component::getCurrentlyFocusedComponent()), nullptr)
                 << describeFocus();
         }
+
+        editor->removeFromDesktop();
+        host.reset();
+        pumpFor(200);
+    }
+}
+
+// Ardour now and then moves the X focus from the plug-in's window to its own focus window right after a
+// click (FocusOut, NotifyNonlinear) and leaves it there. Every double-click still opens the label's editor
+// with the whole text selected, and what is typed is applied: on a freshly opened editor, one value after
+// another with the pointer passing over another knob between them, and after a second double-click on
+// the open editor (which selects the whole text again, not the "0" under the pointer).
+TEST_F(EditorKeyboard, TypedValuesArriveWhenTheHostMovesTheFocusToItsOwnWindow)
+{
+    struct Case
+    {
+        size_t knob;
+        const char* typed;
+        float value;
+        int doubleClicks;
+    };
+    const Case cases[] = {{ratio, "8", 8.0f, 1},         {threshold, "-30", -30.0f, 1}, {threshold, "-35", -35.0f, 1},
+                          {threshold, "-30", -30.0f, 1}, {input, "3.5", 3.5f, 1},       {ratio, "2", 2.0f, 2}};
+    openInHost(HostWindow::Focus::movedToItsOwnWindowAfter);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(juce::String(knobParameterIDs[c.knob]) + " " + c.typed);
+        auto& mixKnob = *K27GUITestAccess::knobs(panel())[mix];
+        ASSERT_TRUE(xdotool({"mousemove", "--window", windowOf(mixKnob), "0", "0"}));
+        pumpFor(100);
+
+        auto& l = label(c.knob);
+        for (int i = 0; i < c.doubleClicks; ++i)
+        {
+            ASSERT_TRUE(clickAt(l, l.getLocalBounds().getCentre(), 2));
+            pumpFor(600); // the host has moved the focus by now, and the next click starts a new double-click
+        }
+        ASSERT_TRUE(l.isBeingEdited()) << describeFocus() << ", the X focus on " << xFocusWindow();
+        auto* textEditor = l.getCurrentTextEditor();
+        ASSERT_NE(textEditor, nullptr);
+        EXPECT_EQ(textEditor->getHighlightedText(), textEditor->getText());
+        EXPECT_EQ(xFocusWindow(), windowOf(*editor)) << "the host's own window is " << host->focusWindowId();
+
+        ASSERT_TRUE(typeText(c.typed));
+        ASSERT_TRUE(pressKey("Return"));
+        EXPECT_TRUE(pumpUntil([&] { return !l.isBeingEdited(); }, 3000)) << "Return was lost: " << describeFocus();
+        EXPECT_NEAR(processor.getParameterValue(knobParameterIDs[c.knob]), c.value, 1e-3) << describeFocus();
+        if (l.isBeingEdited())
+            l.hideEditor(true);
+    }
+}
+
+// The preset menu stays open as the pointer moves onto it, though the host moved the X focus to its own
+// window after the click that opened it.
+TEST_F(EditorKeyboard, ThePresetMenuStaysOpenWhenTheHostMovesTheFocusToItsOwnWindow)
+{
+    openInHost(HostWindow::Focus::movedToItsOwnWindowAfter);
+    auto& bar = K27EditorTestAccess::menuBar(*editor);
+    for (int attempt = 0; attempt < 3; ++attempt)
+    {
+        SCOPED_TRACE("opening " + juce::String(attempt + 1));
+        ASSERT_TRUE(click(bar.getPresetsButton()));
+        juce::Component* item = nullptr;
+        ASSERT_TRUE(pumpUntil([&] { return (item = menuItem("Drum Glue")) != nullptr; }, 5000));
+        juce::Component::SafePointer<juce::Component> safeItem(item);
+        pumpFor(300); // the host has moved the focus by now
+        ASSERT_NE(safeItem.getComponent(), nullptr)
+            << "the menu closed by itself; the X focus is on " << xFocusWindow();
+        const auto onMenu = safeItem->getScreenBounds().getCentre();
+        for (int step = 1; step <= 5; ++step)
+        {
+            const auto start = bar.getPresetsButton().getScreenBounds().getCentre();
+            const auto p = start + (onMenu - start) * step / 5;
+            ASSERT_TRUE(xdotool({"mousemove", juce::String(p.x), juce::String(p.y)}));
+            pumpFor(60);
+        }
+        pumpFor(300);
+        EXPECT_NE(safeItem.getComponent(), nullptr)
+            << "the menu closed by itself; the X focus is on " << xFocusWindow();
+        juce::PopupMenu::dismissAllActiveMenus();
+        pumpFor(300);
+    }
+}
+
+// The window takes the focus back from the host only for the host's own moves: the Save dialog, opened by
+// a click, keeps the focus it gets from the window manager, and the typed name is saved, in a DAW's window
+// whichever way the host moves the focus.
+TEST_F(EditorKeyboard, TheSaveDialogKeepsTheFocusInADawsWindow)
+{
+    for (const auto focus : {HostWindow::Focus::handedToThePlugIn, HostWindow::Focus::movedToItsOwnWindowAfter})
+    {
+        const auto name = juce::String(focus == HostWindow::Focus::handedToThePlugIn ? "Handed" : "Moved");
+        SCOPED_TRACE(name);
+        openInHost(focus);
+        ASSERT_TRUE(click(K27EditorTestAccess::menuBar(*editor).getSaveButton()));
+        auto* dialog = PresetBarTestSupport::waitForAlert();
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(waitForXFocusOn(*dialog));
+        pumpFor(400); // whatever the host does after the click is done
+        EXPECT_EQ(xFocusWindow(), windowOf(*dialog));
+
+        ASSERT_TRUE(typeText(name));
+        ASSERT_TRUE(pressKey("Return"));
+        EXPECT_TRUE(pumpUntil([&] { return processor.getUserPresetNames().contains(name); }, 5000))
+            << "saved: " << processor.getUserPresetNames().joinIntoString(", ");
+        PresetBarTestSupport::closeAllAlerts();
 
         editor->removeFromDesktop();
         host.reset();

@@ -11,7 +11,7 @@
 // is shown, as a separate program's would be.
 struct HostWindow::Connection
 {
-    Connection(int width, int height)
+    Connection(int width, int height, Focus focusBehaviour) : behaviour(focusBehaviour)
     {
         display = XOpenDisplay(nullptr);
         if (display == nullptr)
@@ -26,6 +26,12 @@ struct HostWindow::Connection
         hints.input = True;
         XSetWMHints(display, window, &hints);
         XSelectInput(display, window, FocusChangeMask | StructureNotifyMask | SubstructureNotifyMask);
+        // The toolkit's focus window: an input-only 1 x 1 child outside the visible area, made first, so
+        // that the plug-in's window is the last child.
+        XSetWindowAttributes attributes{};
+        focusWindow =
+            XCreateWindow(display, window, -1, -1, 1, 1, 0, CopyFromParent, InputOnly, CopyFromParent, 0, &attributes);
+        XMapWindow(display, focusWindow);
         XMapWindow(display, window);
         waitUntilMapped();
         thread = std::thread([this] { run(); });
@@ -53,7 +59,7 @@ struct HostWindow::Connection
         }
     }
 
-    // The plug-in's window: the host's only child.
+    // The plug-in's window: the host's last child.
     Window child()
     {
         Window root = 0, parent = 0;
@@ -72,6 +78,8 @@ struct HostWindow::Connection
         using Clock = std::chrono::steady_clock;
         auto handOverPending = false;
         auto handOverAt = Clock::now();
+        auto moveAwayPending = false;
+        auto moveAwayAt = Clock::now();
         while (running)
         {
             while (XPending(display) > 0)
@@ -84,7 +92,8 @@ struct HostWindow::Connection
                     event.xfocus.detail != NotifyPointer)
                 {
                     handOverPending = true;
-                    handOverAt = Clock::now() + std::chrono::milliseconds(60);
+                    handOverAt =
+                        Clock::now() + std::chrono::milliseconds(behaviour == Focus::handedToThePlugIn ? 60 : 0);
                 }
             }
             if (handOverPending && Clock::now() >= handOverAt)
@@ -93,21 +102,43 @@ struct HostWindow::Connection
                 Window focus = 0;
                 int revert = 0;
                 XGetInputFocus(display, &focus, &revert);
-                if (const auto plugIn = child(); plugIn != 0 && focus == window)
+                if (const auto plugIn = child(); plugIn != 0 && (focus == window || focus == focusWindow))
+                {
                     XSetInputFocus(display, plugIn, RevertToParent, CurrentTime);
+                    // Ardour's focus window takes it a little later, once the plug-in has handled the click.
+                    moveAwayPending = behaviour == Focus::movedToItsOwnWindowAfter;
+                    moveAwayAt = Clock::now() + std::chrono::milliseconds(50);
+                }
                 XFlush(display);
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            // Only from inside the host's window: the toolkit sets the focus with the click's time, which the X
+            // server ignores once the focus has moved on since (to a dialog, say).
+            if (moveAwayPending && Clock::now() >= moveAwayAt)
+            {
+                moveAwayPending = false;
+                Window focus = 0;
+                int revert = 0;
+                XGetInputFocus(display, &focus, &revert);
+                if (focus == window || (focus != 0 && focus == child()))
+                    XSetInputFocus(display, focusWindow, RevertToParent, CurrentTime);
+                XFlush(display);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     }
 
+    Focus behaviour;
     Display* display = nullptr;
     Window window = 0;
+    Window focusWindow = 0;
     std::atomic<bool> running{true};
     std::thread thread;
 };
 
-HostWindow::HostWindow(int width, int height) : connection(std::make_unique<Connection>(width, height)) {}
+HostWindow::HostWindow(int width, int height, Focus focus)
+    : connection(std::make_unique<Connection>(width, height, focus))
+{
+}
 
 HostWindow::~HostWindow() = default;
 
@@ -121,4 +152,9 @@ void HostWindow::embed(juce::Component& content)
 juce::String HostWindow::id() const
 {
     return juce::String(static_cast<juce::uint64>(connection->window));
+}
+
+juce::String HostWindow::focusWindowId() const
+{
+    return juce::String(static_cast<juce::uint64>(connection->focusWindow));
 }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace PresetBarTestSupport;
 
 namespace
@@ -352,6 +354,175 @@ TEST(MenuLook, ItemsSeparatorsAndTheMakeDefaultCheckbox)
     EXPECT_EQ(background.getPixelAt(0, 0).getAlpha(), 0);
     expectColourNear(background.getPixelAt(1, 30), juce::Colour(0xff384452), 1, "outer frame");
     expectColourNear(background.getPixelAt(30, 30), juce::Colour(0xff101112), 1, "fill");
+}
+
+// Every row is as wide as its ideal width at least: there its whole text is drawn, in the widest way a row
+// draws it (bold when ticked, beside a submenu's arrow, after the "Make Default" checkbox), for a section
+// header in its own font. Checked twice: the text area drawn holds the text's width, and the row drawn at
+// its ideal width shows the same pixels up to the text's end as the row drawn far wider (no "...").
+TEST(MenuLook, EveryRowShowsItsWholeTextAtItsIdealWidth)
+{
+    const juce::String texts[] = {"Vocal Glue",
+                                  "Lead Vocal Parallel Squash Extra Long Name Wide Air",
+                                  "Ambient Bright 0187 - Ambient Glue Wide 0241",
+                                  "Bass Punchy Tight 0001",
+                                  "WWWWWWWWWWWWWWWWWWWWWWWW",
+                                  "iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii",
+                                  "Make Default",
+                                  "100%"};
+    struct Row
+    {
+        bool ticked, subMenu;
+    };
+    const Row rows[] = {{false, false}, {true, false}, {false, true}, {true, true}};
+
+    MenuBarLookAndFeel lf;
+    for (const auto barHeight : {30.0f, 35.0f, 57.0f, 85.0f})
+    {
+        lf.setMenuSizes(barHeight);
+        const auto h = lf.getItemHeight();
+        for (const auto& text : texts)
+        {
+            int idealWidth = 0, idealHeight = 0;
+            lf.getIdealPopupMenuItemSize(text, false, h, idealWidth, idealHeight);
+            for (const auto& row : rows)
+            {
+                SCOPED_TRACE(text + " at bar height " + juce::String(barHeight) + (row.ticked ? ", ticked" : "") +
+                             (row.subMenu ? ", submenu" : ""));
+                const auto isMakeDefault = text == "Make Default";
+                const auto area = MenuBarLookAndFeel::itemTextArea({0, 0, idealWidth, idealHeight}, row.subMenu,
+                                                                   isMakeDefault, juce::roundToInt(0.9 * idealHeight));
+                const auto width = lf.itemFont(row.ticked).getStringWidthFloat(text);
+                EXPECT_LE(width, static_cast<float>(area.getWidth()));
+
+                const auto draw = [&](int w)
+                {
+                    juce::Image image(juce::Image::ARGB, w, idealHeight, true);
+                    juce::Graphics g(image);
+                    lf.drawPopupMenuItem(g, {0, 0, w, idealHeight}, false, true, false, row.ticked, row.subMenu, text,
+                                         {}, nullptr, nullptr);
+                    return image;
+                };
+                const auto atIdeal = draw(idealWidth);
+                const auto wide = draw(idealWidth + 300);
+                const auto textEnd = juce::jmin(area.getX() + static_cast<int>(std::ceil(width)) + 1, area.getRight());
+                for (int x = 0; x < textEnd; ++x)
+                    for (int y = 0; y < idealHeight; ++y)
+                        if (atIdeal.getPixelAt(x, y) != wide.getPixelAt(x, y))
+                        {
+                            ADD_FAILURE() << "the text is drawn otherwise at its ideal width, from x " << x;
+                            x = textEnd;
+                            break;
+                        }
+            }
+        }
+
+        // A section header (the framework asks with a negative height) in its own font, in capitals.
+        int w = 0, hh = 0;
+        lf.getIdealPopupMenuItemSize("User Presets", false, -1, w, hh);
+        EXPECT_LE(lf.sectionHeaderFont().getStringWidthFloat("USER PRESETS"),
+                  static_cast<float>(MenuBarLookAndFeel::sectionHeaderTextArea({0, 0, w, hh}).getWidth()));
+    }
+}
+
+namespace
+{
+// The preset menu's windows on screen.
+std::vector<juce::Component*> shownMenuWindows()
+{
+    std::vector<juce::Component*> windows;
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* c = desktop.getComponent(i); c->isShowing())
+            if (auto* handler = c->getAccessibilityHandler();
+                handler != nullptr && handler->getRole() == juce::AccessibilityRole::popupMenu)
+                windows.push_back(c);
+    return windows;
+}
+
+// Rows of the menu window whose drawing left of a submenu's arrow changes when the row is 400 pixels wider:
+// their text is cut ("...") at the width the menu gives them.
+juce::StringArray rowsDrawnCut(juce::Component& window)
+{
+    juce::StringArray cut;
+    for (auto* row : window.getChildren())
+    {
+        if (row->getHeight() <= 0 || row->getWidth() <= 30 || !window.getLocalBounds().contains(row->getBounds()))
+            continue;
+        const auto width = row->getWidth();
+        const auto asShown = row->createComponentSnapshot(row->getLocalBounds());
+        row->setSize(width + 400, row->getHeight());
+        const auto wider = row->createComponentSnapshot(row->getLocalBounds());
+        row->setSize(width, row->getHeight());
+        auto* handler = row->getAccessibilityHandler();
+        const auto title = handler != nullptr ? handler->getTitle() : juce::String("?");
+        for (int y = 0; y < asShown.getHeight() && !cut.contains(title); ++y)
+            for (int x = 0; x < width - 26; ++x)
+                if (asShown.getPixelAt(x, y) != wider.getPixelAt(x, y))
+                {
+                    cut.add(title);
+                    break;
+                }
+    }
+    return cut;
+}
+} // namespace
+
+// The preset menu on screen, as the framework lays it out: no row's text is cut, with a few presets (the
+// longest one current, so drawn in bold) and with 3500 in groups; its pictures are written as
+// k27-preset-menu-<count>.png.
+TEST(MenuLook, TheShownPresetMenuCutsNoRow)
+{
+    tolerateXErrors();
+    struct Case
+    {
+        int count;
+        const char* current;
+    };
+    const Case cases[] = {{5, "Lead Vocal Parallel Squash Extra Wide Air"}, {3500, "Bass Punchy 0002"}};
+    const char* words[] = {"Ambient Bright", "Bass Punchy", "Drum Room Wide", "Vocal Air", "Keys Glue"};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(juce::String(c.count) + " user presets");
+        FakePresetEngine engine;
+        if (c.count == 5)
+            for (const auto* name : {"Air", "Bass Punchy Tight", c.current, "Pad", "Snare Crack"})
+                engine.user[name] = "";
+        else
+            for (int i = 0; i < c.count; ++i)
+                engine.user[juce::String(words[i % 5]) + " " + juce::String(i / 5).paddedLeft('0', 4)] = "";
+        engine.currentName = c.current;
+        engine.currentIsUser = true;
+        engine.displayName = c.current;
+
+        juce::Component window;
+        MenuBar bar;
+        bar.setProcessor(&engine);
+        window.setSize(892, 572);
+        window.addAndMakeVisible(bar);
+        bar.setBounds(0, 0, 892, 57);
+        window.addToDesktop(juce::ComponentPeer::windowAppearsOnTaskbar);
+        window.setTopLeftPosition(100, 100);
+        window.setVisible(true);
+
+        window.toFront(true);
+        pumpFor(100);
+
+        bar.showPresetsMenu();
+        ASSERT_TRUE(pumpUntil([] { return !shownMenuWindows().empty(); }, 5000));
+        auto* menu = shownMenuWindows().front();
+        EXPECT_EQ(rowsDrawnCut(*menu).joinIntoString(" | "), "") << "rows drawn cut";
+        const auto picture = menu->createComponentSnapshot(menu->getLocalBounds());
+        const auto file =
+            juce::File::getCurrentWorkingDirectory().getChildFile("k27-preset-menu-" + juce::String(c.count) + ".png");
+        file.deleteFile();
+        juce::FileOutputStream out(file);
+        juce::PNGImageFormat().writeImageToStream(picture, out);
+
+        juce::PopupMenu::dismissAllActiveMenus();
+        pumpUntil([] { return shownMenuWindows().empty(); }, 3000);
+        window.removeFromDesktop();
+    }
 }
 
 // Renders the bar, both menus and a dialog at a typical size into k27-preset-bar.png for a look.

@@ -302,9 +302,8 @@ TEST(PresetBarMenus, MenuSizesFollowTheBar)
         EXPECT_EQ(h, 6);
         lf.getIdealPopupMenuItemSize("Vocal Glue", false, 99, w, h);
         EXPECT_EQ(h, c.itemHeight);
-        int v2Width = 0, v2Height = 0;
-        lf.juce::LookAndFeel_V2::getIdealPopupMenuItemSize("Vocal Glue", false, 99, v2Width, v2Height);
-        EXPECT_EQ(w, v2Width);
+        // Room for the text in bold beside a submenu's arrow (the widths themselves: MenuLook.EveryRowShows...).
+        EXPECT_GE(w, juce::roundToInt(lf.itemFont(true).getStringWidthFloat("Vocal Glue")) + 41);
     }
 }
 
