@@ -587,8 +587,11 @@ TEST_F(StoreTest, AFileIsReadFromItsOneOpenHandle)
         juce::MemoryBlock data("untouched", 9);
         EXPECT_EQ(SafeFileOps::readRegularFile(c.file, limit, data), c.read) << c.what;
         juce::MemoryBlock content;
+        // Compared by size first: the framework compares two empty blocks through null pointers.
         if (c.read)
-            EXPECT_TRUE(c.file.loadFileAsData(content) && data == content) << c.what;
+            EXPECT_TRUE(c.file.loadFileAsData(content) && data.getSize() == content.getSize() &&
+                        (data.getSize() == 0 || data == content))
+                << c.what;
         else
             EXPECT_TRUE(data == juce::MemoryBlock("untouched", 9)) << c.what;
     }
