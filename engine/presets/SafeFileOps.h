@@ -2,6 +2,9 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstddef>
+#include <functional>
+
 // File operations that never lose an existing file when they fail. On Windows they take only names
 // that Windows stores as they are (no device name, no trailing dot or space) in paths the plain Win32
 // calls can reach, and refuse any other.
@@ -32,6 +35,15 @@ public:
     static constexpr const char* temporarySuffix = ".tmp";
 
 private:
+    // The system's read of up to the given count of bytes into a buffer from an open file: the count
+    // read, 0 at the file's end, or a negative number on an error.
+    using ReadSome = std::function<std::ptrdiff_t(char* buffer, size_t count)>;
+
+    // Reads through readSome to the end into content, room for the expected size made at first. False on
+    // a read error or once more than maxBytes came (one byte more than the limit shows a file that grew
+    // since, whatever its size said).
+    static bool readToEnd(const ReadSome& readSome, size_t expected, size_t maxBytes, juce::MemoryBlock& content);
+
     // The system's own calls, one implementation per system.
     static bool canHold(const juce::File& file);
     static bool writeNewFile(const juce::File& file, const void* data, size_t numBytes);

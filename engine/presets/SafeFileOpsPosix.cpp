@@ -44,30 +44,12 @@ struct ScopedDescriptor
     int fd;
 };
 
-// Reads from the descriptor to its end into content, room for the expected size made at first. False on
-// a read error or once more than maxBytes came (one byte more than the limit shows a file that grew
-// since, whatever its size said).
-bool readToEnd(int fd, size_t expected, size_t maxBytes, juce::MemoryBlock& content)
+// Reads up to count bytes from the descriptor, again where a signal interrupted the read.
+std::ptrdiff_t readSome(int fd, char* buffer, size_t count)
 {
-    content.setSize(std::min(expected, maxBytes) + 1, false);
-    size_t total = 0;
     for (;;)
-    {
-        if (total == content.getSize())
-        {
-            if (total > maxBytes)
-                return false;
-            content.setSize(std::min(maxBytes + 1, 2 * total + 1), false);
-        }
-        const auto got = ::read(fd, static_cast<char*>(content.getData()) + total, content.getSize() - total);
-        if (got == 0)
-            break;
-        if (got < 0 && errno != EINTR)
-            return false;
-        total += got > 0 ? static_cast<size_t>(got) : 0;
-    }
-    content.setSize(total);
-    return true;
+        if (const auto got = ::read(fd, buffer, count); got >= 0 || errno != EINTR)
+            return got;
 }
 
 // Last resort on file systems without hard links: check, then move.
@@ -143,7 +125,8 @@ bool SafeFileOps::readRegularFile(const juce::File& file, size_t maxBytes, juce:
         return false;
 
     juce::MemoryBlock content;
-    if (!readToEnd(in.fd, static_cast<size_t>(info.st_size), maxBytes, content))
+    const auto fromFile = [fd = in.fd](char* buffer, size_t count) { return readSome(fd, buffer, count); };
+    if (!readToEnd(fromFile, static_cast<size_t>(info.st_size), maxBytes, content))
         return false;
     data.swapWith(content);
     return true;

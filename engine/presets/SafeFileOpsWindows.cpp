@@ -53,31 +53,12 @@ bool writeAll(HANDLE handle, const char* data, size_t numBytes)
     return true;
 }
 
-// Reads from the handle to its end into content, room for the expected size made at first. False on a
-// read error or once more than maxBytes came (one byte more than the limit shows a file that grew
-// since, whatever its size said).
-bool readToEnd(HANDLE handle, size_t expected, size_t maxBytes, juce::MemoryBlock& content)
+// Reads up to count bytes from the handle (at most 1 GiB a call, what one ReadFile takes).
+std::ptrdiff_t readSome(HANDLE handle, char* buffer, size_t count)
 {
-    content.setSize(std::min(expected, maxBytes) + 1, false);
-    size_t total = 0;
-    for (;;)
-    {
-        if (total == content.getSize())
-        {
-            if (total > maxBytes)
-                return false;
-            content.setSize(std::min(maxBytes + 1, 2 * total + 1), false);
-        }
-        const auto chunk = static_cast<DWORD>(std::min<size_t>(content.getSize() - total, 1u << 30));
-        DWORD got = 0;
-        if (!::ReadFile(handle, static_cast<char*>(content.getData()) + total, chunk, &got, nullptr))
-            return false;
-        if (got == 0)
-            break;
-        total += got;
-    }
-    content.setSize(total);
-    return true;
+    DWORD got = 0;
+    const auto chunk = static_cast<DWORD>(std::min<size_t>(count, 1u << 30));
+    return ::ReadFile(handle, buffer, chunk, &got, nullptr) ? static_cast<std::ptrdiff_t>(got) : -1;
 }
 } // namespace
 
@@ -147,7 +128,8 @@ bool SafeFileOps::readRegularFile(const juce::File& file, size_t maxBytes, juce:
         return false;
 
     juce::MemoryBlock content;
-    if (!readToEnd(in.handle, static_cast<size_t>(size), maxBytes, content))
+    const auto fromFile = [handle = in.handle](char* buffer, size_t count) { return readSome(handle, buffer, count); };
+    if (!readToEnd(fromFile, static_cast<size_t>(size), maxBytes, content))
         return false;
     data.swapWith(content);
     return true;
