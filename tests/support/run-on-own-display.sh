@@ -36,25 +36,29 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# Waits up to 10 s for a file test to hold while the program runs, else prints what it logged and fails.
+wait_for() { # test-flag, file, program, its log, its process id
+    for _ in $(seq 200); do
+        [ "$1" "$2" ] && return 0
+        kill -0 "$5" 2>/dev/null || break
+        sleep 0.05
+    done
+    echo "$3 did not start" >&2
+    cat "$4" >&2
+    exit 1
+}
+
 # The server picks a free display number itself and writes it to descriptor 3 once it is ready.
 Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb=$!
-for _ in $(seq 200); do
-    [ -s "$work/display" ] && break
-    sleep 0.05
-done
-[ -s "$work/display" ] || { echo "Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
+wait_for -s "$work/display" Xvfb "$work/xvfb.log" "$xvfb"
 export DISPLAY=":$(head -n 1 "$work/display")"
 
 if $window_manager; then
     # The window manager runs its start-up command once it manages the screen.
     openbox --sm-disable --startup "touch $work/wm-ready" >"$work/openbox.log" 2>&1 &
     wm=$!
-    for _ in $(seq 200); do
-        [ -e "$work/wm-ready" ] && break
-        sleep 0.05
-    done
-    [ -e "$work/wm-ready" ] || { echo "openbox did not start" >&2; cat "$work/openbox.log" >&2; exit 1; }
+    wait_for -e "$work/wm-ready" openbox "$work/openbox.log" "$wm"
 fi
 
 set +e
