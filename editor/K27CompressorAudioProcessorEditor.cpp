@@ -1,5 +1,7 @@
 #include "editor/K27CompressorAudioProcessorEditor.h"
 
+#include "editor/FrameworkXErrorHandler.h"
+
 #include "engine/K27CompressorAudioProcessor.h"
 #include "presetbar/RoundHalfAway.h"
 
@@ -51,6 +53,8 @@ K27CompressorAudioProcessorEditor::K27CompressorAudioProcessorEditor(K27Compress
     : juce::AudioProcessorEditor(owner), audioProcessor(owner), productInfo(makeProductInfo()), panel(owner),
       displayAreaFinder(std::move(finder))
 {
+    // Before the editor's window is made: no X error of the framework's may end the host.
+    FrameworkXErrorHandler::install();
     // A click outside the panel and the bar gives the keyboard focus to nothing either.
     setMouseClickGrabsKeyboardFocus(false);
     // The editor paints its whole window (the panel, the bar, and the panel's fill around them): nothing
