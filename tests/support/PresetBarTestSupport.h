@@ -22,8 +22,9 @@ bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
 namespace PresetBarTestSupport
 {
 // The framework installs its forgiving X error handler only in stand-alone applications (the plug-in's
-// editor sets one of its own, editor/FrameworkXErrorHandler, but not before it is made). Without a window manager (xvfb) some window-type atoms do not exist, and
-// Xlib's default handler would end the test process over them. Installed once, before any window.
+// editor sets one of its own, editor/FrameworkXErrorHandler, but not before it is made). Without a window manager
+// (xvfb) some window-type atoms do not exist, and Xlib's default handler would end the test process over them.
+// Installed once, before any window.
 inline void tolerateXErrors()
 {
     tolerateX11Errors();
