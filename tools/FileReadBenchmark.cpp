@@ -466,6 +466,32 @@ double measureReproductions(Readers& readers, const juce::File& inputsFolder)
     return worst;
 }
 
+// Every family of a file reader's sweep, in UTF-8 and in UTF-16, up to the reader's limit: written to the
+// file, then read. The slowest read in ms.
+template <typename Read>
+double measureFileFamilies(const char* reader, const Bytes& root, size_t limit, const juce::File& file, Read&& read)
+{
+    double worst = 0.0;
+    for (const auto& family : families(root))
+    {
+        for (const bool utf16 : {false, true})
+        {
+            for (const auto count : countsToTry(family, utf16 ? limit / 2 - 1 : limit))
+            {
+                takeFreshNames();
+                const auto text = family.make(count);
+                const auto bytes = utf16 ? utf16LittleEndian(text) : text;
+                file.replaceWithData(bytes.data(), bytes.size());
+                bool taken = false;
+                const auto ms = timeOf(read, taken);
+                printRow(reader, family, utf16 ? "UTF-16" : "UTF-8", bytes.size(), ms, taken);
+                worst = std::max(worst, ms);
+            }
+        }
+    }
+    return worst;
+}
+
 double measureFamilies(Readers& readers, size_t chunkLimit, size_t presetLimit, size_t settingsLimit)
 {
     double worst = 0.0;
@@ -481,40 +507,10 @@ double measureFamilies(Readers& readers, size_t chunkLimit, size_t presetLimit, 
             worst = std::max(worst, ms);
         }
     }
-    for (const auto& family : families(stateRoot))
-    {
-        for (const bool utf16 : {false, true})
-        {
-            for (const auto count : countsToTry(family, utf16 ? presetLimit / 2 - 1 : presetLimit))
-            {
-                takeFreshNames();
-                const auto text = family.make(count);
-                const auto file = utf16 ? utf16LittleEndian(text) : text;
-                readers.presetFile.replaceWithData(file.data(), file.size());
-                bool taken = false;
-                const auto ms = timeOf([&] { return readers.loadPreset(); }, taken);
-                printRow("preset", family, utf16 ? "UTF-16" : "UTF-8", file.size(), ms, taken);
-                worst = std::max(worst, ms);
-            }
-        }
-    }
-    for (const auto& family : families(settingsRoot))
-    {
-        for (const bool utf16 : {false, true})
-        {
-            for (const auto count : countsToTry(family, utf16 ? settingsLimit / 2 - 1 : settingsLimit))
-            {
-                takeFreshNames();
-                const auto text = family.make(count);
-                const auto file = utf16 ? utf16LittleEndian(text) : text;
-                readers.settingsFile.replaceWithData(file.data(), file.size());
-                bool taken = false;
-                const auto ms = timeOf([&] { return readers.readSettings(); }, taken);
-                printRow("settings", family, utf16 ? "UTF-16" : "UTF-8", file.size(), ms, taken);
-                worst = std::max(worst, ms);
-            }
-        }
-    }
+    worst = std::max(worst, measureFileFamilies("preset", stateRoot, presetLimit, readers.presetFile,
+                                                [&] { return readers.loadPreset(); }));
+    worst = std::max(worst, measureFileFamilies("settings", settingsRoot, settingsLimit, readers.settingsFile,
+                                                [&] { return readers.readSettings(); }));
     readers.settingsFile.deleteFile();
     return worst;
 }
