@@ -3,6 +3,7 @@
 // pixels are also grabbed as the system shows them, and the pictures before and after the host's change
 // are written to k27-window-grabs/ beside the test.
 #include "support/EditorTestSupport.h"
+#include "support/PaintCounter.h"
 #include "support/PresetBarTestSupport.h"
 #include "support/TempHome.h"
 #include "support/WindowGrab.h"
@@ -19,47 +20,6 @@ using PresetBarTestSupport::pumpUntil;
 
 namespace
 {
-// A transparent component in front of everything in a window: every paint of the window paints it last,
-// with the area being painted as its clip. It keeps the union of the areas painted.
-struct PaintCounter : juce::Component
-{
-    PaintCounter() { setInterceptsMouseClicks(false, false); }
-
-    void wrap(juce::Component& window)
-    {
-        window.addAndMakeVisible(*this);
-        setBounds(window.getLocalBounds());
-    }
-
-    void paint(juce::Graphics& g) override
-    {
-        ++paints;
-        painted = painted.isEmpty() ? g.getClipBounds() : painted.getUnion(g.getClipBounds());
-    }
-
-    void reset()
-    {
-        paints = 0;
-        painted = {};
-    }
-
-    // Delivers messages until the window has had no paint for 200 ms (at most three seconds): a new window
-    // is painted again when the system has placed it.
-    void settle()
-    {
-        for (int slice = 0; slice < 15; ++slice)
-        {
-            const auto before = paints;
-            pumpFor(200);
-            if (paints == before)
-                return;
-        }
-    }
-
-    int paints = 0;
-    juce::Rectangle<int> painted;
-};
-
 struct EditorWindowRedraw : ::testing::Test
 {
     TempHome home;

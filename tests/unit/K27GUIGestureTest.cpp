@@ -1,5 +1,6 @@
 // Each gesture on the panel, made with real mouse events through a desktop window, is one undo step.
 #include "presetbar/DialogLookAndFeel.h"
+#include "support/PaintCounter.h"
 #include "support/PanelTest.h"
 #include "support/UndoHistoryProbe.h"
 #include "support/X11ErrorTolerance.h"
@@ -237,31 +238,6 @@ TEST_F(PanelGestures, APressStillHeldWhenThePanelCloses)
     mouse->up({5, 5});
 }
 
-namespace
-{
-// In front of the whole panel, it is painted once by every paint of any part of the window.
-struct PaintProbe : juce::Component
-{
-    PaintProbe() { setInterceptsMouseClicks(false, false); }
-    void paint(juce::Graphics&) override { ++paints; }
-
-    // Delivers messages until the window has had no paint for 200 ms (at most two seconds): a new window
-    // is painted again when the server has placed it.
-    void settle()
-    {
-        for (int slice = 0; slice < 10; ++slice)
-        {
-            const auto before = paints;
-            pumpMessages(200);
-            if (paints == before)
-                return;
-        }
-    }
-
-    int paints = 0;
-};
-} // namespace
-
 TEST_F(PanelGestures, EscapeOrAnUntouchedLabelChangesNothing)
 {
     StateTestSupport::setRaw(processor, ParamIDs::release, 1234.0f);
@@ -350,9 +326,8 @@ TEST_F(PanelGestures, TypedTextIsAppliedAsOneValueStep)
 
 TEST_F(PanelGestures, AnIdlePanelPaintsNothingBetweenTimerTicks)
 {
-    PaintProbe probe;
-    gui.addAndMakeVisible(probe);
-    probe.setBounds(gui.getLocalBounds());
+    PaintCounter probe;
+    probe.wrap(gui);
     probe.settle(); // the meters rest on silence, the new window is placed
 
     probe.paints = 0;
