@@ -93,6 +93,15 @@ struct Family
 const char* const stateRoot = "PARAMETERS";
 const char* const settingsRoot = "PROPERTIES";
 
+Bytes repeated(const Bytes& item, size_t count)
+{
+    Bytes text;
+    text.reserve(item.size() * count);
+    for (size_t i = 0; i < count; ++i)
+        text += item;
+    return text;
+}
+
 std::vector<Family> families(const Bytes& root)
 {
     const auto open = "<" + root;
@@ -128,13 +137,7 @@ std::vector<Family> families(const Bytes& root)
                     },
                     static_cast<size_t>(XmlShapeCheck::maxAttributes)});
     list.push_back({"one attribute name repeated", open.size() + 2, [](size_t) { return 5; },
-                    [=](size_t n)
-                    {
-                        Bytes text = open;
-                        for (size_t i = 0; i < n; ++i)
-                            text += " a=\"\"";
-                        return text + "/>";
-                    },
+                    [=](size_t n) { return open + repeated(" a=\"\"", n) + "/>"; },
                     static_cast<size_t>(XmlShapeCheck::maxAttributes)});
     list.push_back({"distinct element names, descending", open.size() + 1 + close.size(),
                     [](size_t n) { return nameBytes(n) + 3; },
@@ -184,56 +187,21 @@ std::vector<Family> families(const Bytes& root)
                     },
                     static_cast<size_t>(XmlShapeCheck::maxElements - 1)});
     list.push_back({"empty elements of one name", open.size() + 1 + close.size(), [](size_t) { return 4; },
-                    [=](size_t n)
-                    {
-                        Bytes text = open + ">";
-                        for (size_t i = 0; i < n; ++i)
-                            text += "<a/>";
-                        return text + close;
-                    },
+                    [=](size_t n) { return open + ">" + repeated("<a/>", n) + close; },
                     static_cast<size_t>(XmlShapeCheck::maxElements - 1)});
     list.push_back({"elements nested eight deep, side by side", open.size() + 1 + close.size(),
                     [](size_t) { return 49; },
                     [=](size_t n)
-                    {
-                        Bytes text = open + ">";
-                        for (size_t i = 0; i < n; ++i)
-                            text += "<a><a><a><a><a><a><a></a></a></a></a></a></a></a>";
-                        return text + close;
-                    },
+                    { return open + ">" + repeated("<a><a><a><a><a><a><a></a></a></a></a></a></a></a>", n) + close; },
                     static_cast<size_t>((XmlShapeCheck::maxElements - 1) / 7)});
     list.push_back({"a name of 10FFFF references", open.size() + 30, [](size_t) { return 10; },
-                    [=](size_t n)
-                    {
-                        Bytes text = open + " uiCurrentPresetName=\"";
-                        for (size_t i = 0; i < n; ++i)
-                            text += "&#x10FFFF;";
-                        return text + "\"/>";
-                    }});
+                    [=](size_t n) { return open + " uiCurrentPresetName=\"" + repeated("&#x10FFFF;", n) + "\"/>"; }});
     list.push_back({"an attribute of tab references", open.size() + 40, [](size_t) { return 4; },
-                    [=](size_t n)
-                    {
-                        Bytes text = open + " a=\"";
-                        for (size_t i = 0; i < n; ++i)
-                            text += "&#9;";
-                        return text + "\"/>";
-                    }});
+                    [=](size_t n) { return open + " a=\"" + repeated("&#9;", n) + "\"/>"; }});
     list.push_back({"an attribute of four-byte characters", open.size() + 10, [](size_t) { return 4; },
-                    [=](size_t n)
-                    {
-                        Bytes text = open + " a=\"";
-                        for (size_t i = 0; i < n; ++i)
-                            text += "\xf4\x8f\xbf\xbf";
-                        return text + "\"/>";
-                    }});
+                    [=](size_t n) { return open + " a=\"" + repeated("\xf4\x8f\xbf\xbf", n) + "\"/>"; }});
     list.push_back({"comments between elements", open.size() + 1 + close.size(), [](size_t) { return 7; },
-                    [=](size_t n)
-                    {
-                        Bytes text = open + ">";
-                        for (size_t i = 0; i < n; ++i)
-                            text += "<!---->";
-                        return text + close;
-                    }});
+                    [=](size_t n) { return open + ">" + repeated("<!---->", n) + close; }});
     list.push_back({"one long name", 8, [](size_t) { return 1; },
                     [=](size_t n)
                     {
@@ -367,15 +335,6 @@ struct Reproduction
     const char* name;   // the file name under which --write-inputs keeps it
     Bytes bytes;        // the whole chunk or file
 };
-
-Bytes repeated(const Bytes& item, size_t count)
-{
-    Bytes text;
-    text.reserve(item.size() * count);
-    for (size_t i = 0; i < count; ++i)
-        text += item;
-    return text;
-}
 
 Bytes settingsText(const Bytes& entriesBefore)
 {
